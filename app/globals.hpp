@@ -1,0 +1,46 @@
+#pragma once
+// The shared globals of the game: one App object per game instance, owned by the process (or a test)
+// and handed to every module. The names are the ones every module knows them by.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/runtime.hpp"
+
+namespace app {
+
+struct Settings;
+class Utils;
+class Sounds;
+class Console;
+
+// The player's record, kept in "session.dat". Absent fields stay absent: readers decide what an
+// absent switch means.
+struct Session {
+  std::optional<bool> music, sound;
+  std::optional<double> first_run, first_day_rate;
+};
+
+struct App {
+  explicit App(engine::Runtime& runtime);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  engine::Runtime& rt;
+
+  std::unique_ptr<const Settings> pimvel_settings;
+  Session session;
+  std::unique_ptr<Utils> utils;
+  std::unique_ptr<Sounds> sounds;
+  std::string suffix;  // "" or "-hd"
+  std::string effect_next = "fade";
+  double effect_time = 300;
+  int choosen_character_id = 4;
+  bool KEY_EVENT_BLOCKED = false;
+  Console* console = nullptr;  // set by the error handler's installation
+
+  const Settings& settings() const { return *pimvel_settings; }
+};
+
+}  // namespace app

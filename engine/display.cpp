@@ -1,0 +1,361 @@
+#include "engine/display.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace engine {
+
+BlendMode blend_from_name(std::string_view name) {
+  if (name == "add") return BlendMode::Add;
+  if (name == "multiply") return BlendMode::Multiply;
+  if (name == "screen") return BlendMode::Screen;
+  return BlendMode::Normal;
+}
+
+const char* blend_name(BlendMode mode) {
+  switch (mode) {
+    case BlendMode::Add: return "add";
+    case BlendMode::Multiply: return "multiply";
+    case BlendMode::Screen: return "screen";
+    case BlendMode::Normal: break;
+  }
+  return "normal";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree
+
+Group* DisplayObject::parent() const { return parent_.lock().get(); }
+std::shared_ptr<Group> DisplayObject::parent_ptr() const { return parent_.lock(); }
+
+void DisplayObject::removeSelf() {
+  if (const auto p = parent_.lock()) p->detach(this);
+  mark_removed();
+}
+
+void DisplayObject::mark_removed() {
+  removed_ = true;
+  parent_.reset();
+  listeners_.clear();
+}
+
+void Group::mark_removed() {
+  DisplayObject::mark_removed();
+  // Moved out first: marking a child may drop the last owner of something still being walked.
+  std::vector<ObjectPtr> children = std::move(children_);
+  children_.clear();
+  for (const auto& child : children) child->mark_removed();
+}
+
+void DisplayObject::toFront() {
+  const auto p = parent_.lock();
+  if (!p) return;
+  auto& kids = p->children_;
+  const auto it = std::find_if(kids.begin(), kids.end(), [this](const ObjectPtr& c) { return c.get() == this; });
+  if (it != kids.end()) std::rotate(it, it + 1, kids.end());
+}
+
+void DisplayObject::toBack() {
+  const auto p = parent_.lock();
+  if (!p) return;
+  auto& kids = p->children_;
+  const auto it = std::find_if(kids.begin(), kids.end(), [this](const ObjectPtr& c) { return c.get() == this; });
+  if (it != kids.end()) std::rotate(kids.begin(), it, it + 1);
+}
+
+void Group::insert(const ObjectPtr& object) { insert(numChildren() + 1, object); }
+
+void Group::insert(int index, const ObjectPtr& object) {
+  if (!object || !object->is_live()) return;
+  // Refuse cycles: the object may not be this group or one of its ancestors.
+  for (const DisplayObject* up = this; up; up = up->parent())
+    if (up == object.get()) return;
+  const ObjectPtr keep = object;  // the old parent may hold the only other reference
+  if (const auto old = object->parent_.lock()) old->detach(object.get());
+  if (!is_live()) {
+    object->mark_removed();
+    return;
+  }
+  const int position = std::clamp(index, 1, numChildren() + 1) - 1;
+  children_.insert(children_.begin() + position, keep);
+  object->parent_ = std::static_pointer_cast<Group>(shared_from_this());
+}
+
+ObjectPtr Group::child(int index) const {
+  if (index < 1 || index > numChildren()) return nullptr;
+  return children_[static_cast<std::size_t>(index - 1)];
+}
+
+int Group::index_of(const DisplayObject* object) const {
+  for (std::size_t i = 0; i < children_.size(); ++i)
+    if (children_[i].get() == object) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+void Group::remove(const DisplayObject* object) {
+  const int index = index_of(object);
+  if (index > 0) child(index)->removeSelf();
+}
+
+void Group::detach(const DisplayObject* object) {
+  const auto it = std::find_if(children_.begin(), children_.end(),
+                               [object](const ObjectPtr& c) { return c.get() == object; });
+  if (it == children_.end()) return;
+  (*it)->parent_.reset();
+  children_.erase(it);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+Affine DisplayObject::local_transform() const {
+  return Affine::translate(x, y) * Affine::rotate_degrees(rotation) * Affine::scale(xScale, yScale);
+}
+
+Affine DisplayObject::content_transform() const {
+  Affine t = local_transform();
+  for (const Group* up = parent(); up; up = up->parent()) t = up->local_transform() * t;
+  return t;
+}
+
+Point DisplayObject::localToContent(double lx, double ly) const { return content_transform().apply(lx, ly); }
+
+Point DisplayObject::contentToLocal(double cx, double cy) const {
+  return content_transform().inverse().apply(cx, cy);
+}
+
+Bounds DisplayObject::local_box() const {
+  return {-anchorX * width, -anchorY * height, (1 - anchorX) * width, (1 - anchorY) * height};
+}
+
+Bounds Container::local_box() const { return {-width / 2, -height / 2, width / 2, height / 2}; }
+
+bool DisplayObject::hit_local(double lx, double ly) const { return local_box().contains(lx, ly); }
+
+bool Circle::hit_local(double lx, double ly) const { return lx * lx + ly * ly <= radius * radius; }
+
+Bounds Line::local_box() const {
+  Bounds b{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+           std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+  for (const Point& p : points) {
+    b.xMin = std::min(b.xMin, p.x);
+    b.yMin = std::min(b.yMin, p.y);
+    b.xMax = std::max(b.xMax, p.x);
+    b.yMax = std::max(b.yMax, p.y);
+  }
+  if (points.empty()) return {};
+  const double half = strokeWidth / 2;
+  return {b.xMin - half, b.yMin - half, b.xMax + half, b.yMax + half};
+}
+
+namespace {
+
+struct BoundsAcc {
+  Bounds b;
+  bool any = false;
+  void add(const Point& p) {
+    if (!any) {
+      b = {p.x, p.y, p.x, p.y};
+      any = true;
+      return;
+    }
+    b.xMin = std::min(b.xMin, p.x);
+    b.yMin = std::min(b.yMin, p.y);
+    b.xMax = std::max(b.xMax, p.x);
+    b.yMax = std::max(b.yMax, p.y);
+  }
+  void add_box(const Affine& t, const Bounds& box) {
+    add(t.apply(box.xMin, box.yMin));
+    add(t.apply(box.xMax, box.yMin));
+    add(t.apply(box.xMax, box.yMax));
+    add(t.apply(box.xMin, box.yMax));
+  }
+};
+
+// Adds what `object` spans under the content transform `t` (its own transform included).
+void accumulate(const DisplayObject& object, const Affine& t, BoundsAcc& acc) {
+  const auto* group = dynamic_cast<const Group*>(&object);
+  if (!group || dynamic_cast<const Container*>(&object)) {
+    acc.add_box(t, object.local_box());
+    return;
+  }
+  for (const auto& child : group->children()) accumulate(*child, t * child->local_transform(), acc);
+}
+
+}  // namespace
+
+Bounds DisplayObject::contentBounds() const {
+  const Affine t = content_transform();
+  BoundsAcc acc;
+  accumulate(*this, t, acc);
+  if (!acc.any) acc.add(t.apply(0, 0));
+  return acc.b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Touch listeners
+
+ListenerId DisplayObject::addTouchListener(TouchListener listener) {
+  if (removed_ || !listener) return 0;
+  const ListenerId id = next_listener_++;
+  listeners_.push_back({id, std::make_shared<TouchListener>(std::move(listener))});
+  return id;
+}
+
+void DisplayObject::removeTouchListener(ListenerId id) {
+  std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
+}
+
+void DisplayObject::removeTouchListeners() { listeners_.clear(); }
+
+bool DisplayObject::has_touch_listeners() const { return !listeners_.empty(); }
+
+bool DisplayObject::dispatchTouch(TouchEvent& event) { return deliver_touch(event, next_listener_, Guard{}); }
+
+bool DisplayObject::deliver_touch(TouchEvent& event, ListenerId serial, const Guard& guard) {
+  // A listener may remove this object (dropping its last owner) or change the list: hold on to both.
+  const auto self = weak_from_this().lock();
+  bool consumed = false;
+  ListenerId last = 0;
+  for (;;) {
+    // Ids grow in the order added, so the next one to call is the first past `last`.
+    const auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                                 [last](const Listener& l) { return l.id > last; });
+    if (it == listeners_.end() || it->id >= serial) break;
+    last = it->id;
+    const std::shared_ptr<TouchListener> fn = it->fn;
+    event.target = weak_from_this();
+    bool result = false;
+    run_guarded(guard, "touch listener", [&] { result = (*fn)(event); });
+    consumed = consumed || result;
+  }
+  return consumed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties by name
+
+namespace {
+
+bool read_number(const Value& v, double& out) {
+  if (!v.isNumeric() || v.isBool()) return false;
+  out = v.asDouble();
+  return true;
+}
+
+bool read_color(const Value& v, Color& out) {
+  if (!v.isArray() || v.size() < 3 || v.size() > 4) return false;
+  double c[4] = {0, 0, 0, 1};
+  for (Json::ArrayIndex i = 0; i < v.size(); ++i)
+    if (!read_number(v[i], c[i])) return false;
+  out = {c[0], c[1], c[2], c[3]};
+  return true;
+}
+
+}  // namespace
+
+bool DisplayObject::set_property(std::string_view key, const Value& value) {
+  struct NumberField {
+    std::string_view name;
+    double DisplayObject::*field;
+  };
+  static constexpr NumberField numbers[] = {
+      {"x", &DisplayObject::x},           {"y", &DisplayObject::y},
+      {"xScale", &DisplayObject::xScale}, {"yScale", &DisplayObject::yScale},
+      {"rotation", &DisplayObject::rotation}, {"alpha", &DisplayObject::alpha},
+      {"anchorX", &DisplayObject::anchorX},   {"anchorY", &DisplayObject::anchorY},
+      {"width", &DisplayObject::width},       {"height", &DisplayObject::height},
+      {"strokeWidth", &DisplayObject::strokeWidth},
+  };
+  for (const auto& f : numbers)
+    if (f.name == key) return read_number(value, this->*f.field);
+  if (key == "isVisible" || key == "isHitTestable") {
+    if (!value.isBool()) return false;
+    (key == "isVisible" ? isVisible : isHitTestable) = value.asBool();
+    return true;
+  }
+  if (key == "name" || key == "id") {
+    if (!value.isString()) return false;
+    (key == "name" ? name : id) = value.asString();
+    return true;
+  }
+  if (key == "blendMode") {
+    if (!value.isString()) return false;
+    blendMode = blend_from_name(value.asString());
+    return true;
+  }
+  if (key == "color" || key == "fill") return read_color(value, fill);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kinds
+
+std::shared_ptr<Container> Container::make(double w, double h) {
+  auto c = std::shared_ptr<Container>(new Container());
+  c->width = w;
+  c->height = h;
+  return c;
+}
+
+std::shared_ptr<ImageRect> ImageRect::make(std::string image, std::string file, double w, double h) {
+  auto r = std::shared_ptr<ImageRect>(new ImageRect());
+  r->image = std::move(image);
+  r->file = std::move(file);
+  r->width = w;
+  r->height = h;
+  return r;
+}
+
+std::shared_ptr<Rect> Rect::make(double w, double h) {
+  auto r = std::shared_ptr<Rect>(new Rect());
+  r->width = w;
+  r->height = h;
+  return r;
+}
+
+std::shared_ptr<Circle> Circle::make(double radius) {
+  auto c = std::shared_ptr<Circle>(new Circle());
+  c->radius = radius;
+  c->width = c->height = 2 * radius;
+  return c;
+}
+
+std::shared_ptr<Line> Line::make(double x1, double y1, double x2, double y2) {
+  auto l = std::shared_ptr<Line>(new Line());
+  l->x = x1;
+  l->y = y1;
+  l->start_ = {x1, y1};
+  l->strokeWidth = 1;
+  l->points = {{0, 0}, {x2 - x1, y2 - y1}};
+  return l;
+}
+
+void Line::append(double px, double py) { points.push_back({px - start_.x, py - start_.y}); }
+
+std::shared_ptr<Text> Text::make() { return std::shared_ptr<Text>(new Text()); }
+std::shared_ptr<BitmapText> BitmapText::make() { return std::shared_ptr<BitmapText>(new BitmapText()); }
+
+// ---------------------------------------------------------------------------------------------
+// Walks
+
+void for_each_back_to_front(const ObjectPtr& root, const std::function<void(DisplayObject&)>& fn) {
+  if (!root) return;
+  fn(*root);
+  if (const auto group = std::dynamic_pointer_cast<Group>(root)) {
+    // A copy: fn may reorder or remove children.
+    const std::vector<ObjectPtr> children = group->children();
+    for (const auto& child : children) for_each_back_to_front(child, fn);
+  }
+}
+
+ObjectPtr find_by_name(const ObjectPtr& root, std::string_view name) {
+  if (!root || !root->is_live()) return nullptr;
+  if (root->name == name) return root;
+  if (const auto* group = dynamic_cast<const Group*>(root.get()))
+    for (const auto& child : group->children())
+      if (auto found = find_by_name(child, name)) return found;
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,279 @@
+#pragma once
+// The display tree. Objects are shared handles; a group owns its children, a child knows its parent
+// weakly. Removing an object makes it (and everything below it) an inert handle: it leaves the tree,
+// loses its listeners and answers is_live() false; writes to it are harmless because nothing draws it.
+//
+// Geometry: an object with a size (image, rect, text, container) spans
+// [-anchorX*width, (1-anchorX)*width] x [-anchorY*height, (1-anchorY)*height] in its own frame; its
+// frame is placed by translate(x, y) * rotate(rotation, clockwise degrees) * scale(xScale, yScale).
+// Groups ignore anchors: their origin is at (x, y). Negative scales mirror.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/callback.hpp"
+#include "engine/geometry.hpp"
+#include "engine/json.hpp"
+
+namespace engine {
+
+class DisplayObject;
+class Group;
+
+enum class BlendMode { Normal, Add, Multiply, Screen };
+// "normal", "add", "multiply", "screen"; anything else is normal.
+BlendMode blend_from_name(std::string_view name);
+const char* blend_name(BlendMode mode);
+
+struct TouchEvent {
+  std::string phase;  // "began", "moved", "ended", "cancelled"
+  double x = 0, y = 0;            // content units
+  double xStart = 0, yStart = 0;  // where the touch began
+  int id = 1;                     // the touch's id; 0 after a listener cleared it
+  double time_ms = 0;
+  std::weak_ptr<DisplayObject> target;  // the object whose listener is being called
+};
+// Returns true to consume the event (the walk stops there).
+using TouchListener = std::function<bool(TouchEvent&)>;
+using ListenerId = std::uint64_t;
+
+class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
+ public:
+  DisplayObject(const DisplayObject&) = delete;
+  DisplayObject& operator=(const DisplayObject&) = delete;
+  virtual ~DisplayObject() = default;
+
+  // Placement and appearance, read and written directly.
+  double x = 0, y = 0;
+  double xScale = 1, yScale = 1;
+  double rotation = 0;  // degrees, clockwise
+  double alpha = 1;     // multiplies down the tree
+  bool isVisible = true;
+  bool isHitTestable = false;  // takes touches even while invisible or fully transparent
+  double anchorX = 0.5, anchorY = 0.5;
+  double width = 0, height = 0;  // the object's own size; 0 for groups (see contentBounds)
+  BlendMode blendMode = BlendMode::Normal;
+  Color fill{1, 1, 1, 1};    // fill of shapes; tint of images and texts
+  Color stroke{0, 0, 0, 1};  // stroke of shapes and lines
+  double strokeWidth = 0;
+  std::string name;  // shown in dumps; scenes look objects up by it
+  std::string id;
+
+  // "group", "container", "image", "rect", "circle", "line", "text", "bitmap_text", "emitter", "button".
+  virtual const char* type() const = 0;
+
+  // The parent group, or null for the stage and removed objects.
+  Group* parent() const;
+  std::shared_ptr<Group> parent_ptr() const;
+  bool is_live() const { return !removed_; }
+
+  // Removes this object from its parent and makes it and its descendants inert.
+  void removeSelf();
+  void toFront();  // last child of its parent: drawn on top
+  void toBack();   // first child of its parent
+
+  void scale(double sx, double sy) { xScale *= sx; yScale *= sy; }
+  void setFillColor(double r, double g, double b, double a = 1) { fill = {r, g, b, a}; }
+  void setStrokeColor(double r, double g, double b, double a = 1) { stroke = {r, g, b, a}; }
+
+  // Transform from this object's frame to its parent's, and to content coordinates.
+  Affine local_transform() const;
+  Affine content_transform() const;
+  Point localToContent(double lx, double ly) const;
+  Point contentToLocal(double cx, double cy) const;
+  // Axis-aligned bounds in content coordinates of this object's shape; a group's are those of its
+  // children (hidden ones too), a container's its clipping rectangle. A group with nothing inside has
+  // bounds at its content position with zero size.
+  Bounds contentBounds() const;
+  double contentWidth() const { return contentBounds().width(); }
+  double contentHeight() const { return contentBounds().height(); }
+
+  // The rectangle this object's own shape spans in its local frame (see the header comment).
+  virtual Bounds local_box() const;
+  // Does the local point lie on this object's own shape? Groups answer false (their children count).
+  virtual bool hit_local(double lx, double ly) const;
+
+  // Touch listeners, called in the order added.
+  ListenerId addTouchListener(TouchListener listener);
+  void removeTouchListener(ListenerId id);
+  void removeTouchListeners();
+  bool has_touch_listeners() const;
+  // Calls every listener of this object directly (no hit test); true when one consumed the event.
+  // Listeners removed while it runs are skipped; listeners added while it runs wait for the next event.
+  bool dispatchTouch(TouchEvent& event);
+  // The same for the input dispatcher: only listeners added before `serial` (see listener_serial())
+  // run, each through `guard`.
+  bool deliver_touch(TouchEvent& event, ListenerId serial, const Guard& guard);
+  ListenerId listener_serial() const { return next_listener_; }
+
+  // Sets one property by name, for server data and generic parameter tables. Known names: x, y,
+  // xScale, yScale, rotation, alpha, isVisible, isHitTestable, anchorX, anchorY, width, height,
+  // strokeWidth, name, id, blendMode, and "color"/"fill" ([r, g, b, a] in 0..1). Returns false for
+  // anything else or a value of the wrong type.
+  virtual bool set_property(std::string_view key, const Value& value);
+
+ protected:
+  DisplayObject() = default;
+  friend class Group;
+  virtual void mark_removed();
+
+ private:
+  std::weak_ptr<Group> parent_;
+  bool removed_ = false;
+  struct Listener {
+    ListenerId id;
+    std::shared_ptr<TouchListener> fn;  // shared: a listener may remove itself while it runs
+  };
+  std::vector<Listener> listeners_;
+  ListenerId next_listener_ = 1;
+};
+
+using ObjectPtr = std::shared_ptr<DisplayObject>;
+
+class Group : public DisplayObject {
+ public:
+  static std::shared_ptr<Group> make() { return std::shared_ptr<Group>(new Group()); }
+  const char* type() const override { return "group"; }
+
+  // Appends (on top). Takes the object out of its old parent first. Inserting into a removed group
+  // makes the object inert too.
+  void insert(const ObjectPtr& object);
+  // Inserts at a position counted from 1 (1 = the back); positions past the end append.
+  void insert(int index, const ObjectPtr& object);
+  int numChildren() const { return static_cast<int>(children_.size()); }
+  // Child at a position counted from 1; null outside 1..numChildren.
+  ObjectPtr child(int index) const;
+  const std::vector<ObjectPtr>& children() const { return children_; }
+  // Position (from 1) of a child, 0 when it is not a child.
+  int index_of(const DisplayObject* object) const;
+  void remove(const DisplayObject* object);  // same as object->removeSelf() for a child
+
+  bool hit_local(double, double) const override { return false; }
+  Bounds local_box() const override { return {}; }
+
+ protected:
+  Group() = default;
+  void mark_removed() override;
+
+ private:
+  friend class DisplayObject;
+  void detach(const DisplayObject* object);  // unlink without making inert (re-parenting)
+  std::vector<ObjectPtr> children_;
+};
+
+// A group that clips what it draws, and the touches it passes on, to a width x height rectangle
+// centred on its origin.
+class Container : public Group {
+ public:
+  static std::shared_ptr<Container> make(double w, double h);
+  const char* type() const override { return "container"; }
+  // The clipping rectangle (width x height centred on the origin), whatever the anchors.
+  Bounds local_box() const override;
+
+ protected:
+  Container() = default;
+};
+
+// A frame of an image sheet, in pixels of the plain (1x) picture.
+struct SheetFrame {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// A picture drawn at width x height. `image` is the path as asked for ("images/tools/comb.png"); `file`
+// is the file actually used ("-hd" twin or plain, in the resource or documents directory).
+class ImageRect : public DisplayObject {
+ public:
+  static std::shared_ptr<ImageRect> make(std::string image, std::string file, double w, double h);
+  const char* type() const override { return "image"; }
+  std::string image;
+  std::string file;
+  std::optional<SheetFrame> frame;  // set for image-sheet frames
+  double pixel_ratio = 1;           // pixels of `file` per pixel of the plain picture (2 for "-hd")
+
+ protected:
+  ImageRect() = default;
+};
+
+class Rect : public DisplayObject {
+ public:
+  static std::shared_ptr<Rect> make(double w, double h);
+  const char* type() const override { return "rect"; }
+
+ protected:
+  Rect() = default;
+};
+
+// A circle centred on (x, y) whatever the anchors.
+class Circle : public DisplayObject {
+ public:
+  static std::shared_ptr<Circle> make(double radius);
+  const char* type() const override { return "circle"; }
+  double radius = 0;
+  bool hit_local(double lx, double ly) const override;
+  Bounds local_box() const override { return {-radius, -radius, radius, radius}; }
+
+ protected:
+  Circle() = default;
+};
+
+// A polyline in its own frame; its points start at the origin. Lines take no touches. Appended points
+// are in the coordinates the line was made with (its parent's, as at creation).
+class Line : public DisplayObject {
+ public:
+  static std::shared_ptr<Line> make(double x1, double y1, double x2, double y2);
+  const char* type() const override { return "line"; }
+  void append(double px, double py);
+  std::vector<Point> points;  // relative to (x, y)
+  bool hit_local(double, double) const override { return false; }
+  Bounds local_box() const override;  // the points' box, widened by half the stroke
+
+ protected:
+  Line() = default;
+  Point start_;  // the first point as given to make()
+};
+
+enum class TextAlign { Left, Center, Right };
+
+// TTF text. Width and height are measured by the runtime when the text is made or changed
+// (Runtime::setText); with a wrap width the text wraps to it.
+class Text : public DisplayObject {
+ public:
+  static std::shared_ptr<Text> make();
+  const char* type() const override { return "text"; }
+  std::string text;
+  std::string font;  // a file under the resource directory's "fonts/", e.g. "DejaVuSans-Bold.ttf"
+  double fontSize = 12;
+  double wrapWidth = 0;  // 0: one line
+  TextAlign align = TextAlign::Left;
+  std::uint64_t revision = 0;  // bumped on each change, so renderers know to rebuild
+
+ protected:
+  Text() = default;
+};
+
+// Text drawn from a glyph page ("fonts/<name>.png" with its "fonts/<name>.json" descriptor).
+class BitmapText : public DisplayObject {
+ public:
+  static std::shared_ptr<BitmapText> make();
+  const char* type() const override { return "bitmap_text"; }
+  std::string text;
+  std::string font;  // descriptor name, e.g. "open_sans_regular_64"
+  double fontSize = 15;
+  std::uint64_t revision = 0;
+
+ protected:
+  BitmapText() = default;
+};
+
+// Walks a subtree in drawing order: an object, then its children from the back to the front.
+void for_each_back_to_front(const ObjectPtr& root, const std::function<void(DisplayObject&)>& fn);
+
+// Finds the first live object named `name` in `root`'s subtree, root included (depth first, drawing
+// order), or null.
+ObjectPtr find_by_name(const ObjectPtr& root, std::string_view name);
+
+}  // namespace engine

@@ -1,0 +1,135 @@
+#pragma once
+// Input and event delivery: touches (hit-tested), keys, system events, frame listeners and the global
+// bus of named events. Dispatch is synchronous; listeners removed during a dispatch are skipped and
+// listeners added during it wait for the next event.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display.hpp"
+#include "engine/json.hpp"
+
+namespace engine {
+
+struct KeyEvent {
+  std::string phase;    // "down" or "up"
+  std::string keyName;  // "back" for Escape and Backspace; letters by their name
+};
+// True: consumed.
+using KeyListener = std::function<bool(const KeyEvent&)>;
+
+// "applicationStart", "applicationExit", "applicationSuspend", "applicationResume".
+using SystemListener = std::function<void(const std::string& type)>;
+using FrameListener = std::function<void(double time_ms)>;
+using BusListener = std::function<void(const Value& event)>;
+
+// Touch dispatch. Without focus, each event is hit-tested at its own point: from the frontmost drawn
+// object down (a group's children front to back), each object in its own transformed frame; invisible
+// or fully transparent objects take touches only when hit-testable, and a hidden group hides its
+// children; containers clip; objects without listeners never block. Every listener of a hit object runs
+// in the order added; the first that returns true stops the walk. Unconsumed events then go to the
+// global listeners. With focus set, events go only to the focused object's listeners (then the global
+// ones if none consumed); a removed focus object drops the focus, and so does the end of the touch
+// ("ended" or "cancelled"), so a forgotten focus cannot swallow the next touch.
+//
+// Key listeners and system listeners are all called, in the order added; a key event is consumed when
+// any key listener returned true.
+class Input {
+ public:
+  explicit Input(std::shared_ptr<Group> stage) : stage_(std::move(stage)) {}
+
+  // Queues a touch in content units; the runtime delivers queued input at the start of the next frame.
+  void queue_touch(const std::string& phase, double x, double y);
+  void queue_key(const std::string& phase, const std::string& keyName);
+  void queue_system(const std::string& type);
+
+  // Delivers at once (used by the runtime for queued input, and by tests that need one exact event).
+  bool dispatch_touch(const std::string& phase, double x, double y);
+  bool dispatch_key(const KeyEvent& event);
+  void dispatch_system(const std::string& type);
+
+  void setFocus(const std::shared_ptr<DisplayObject>& object);  // null releases
+  std::shared_ptr<DisplayObject> focus() const { return focus_.lock(); }
+
+  ListenerId addGlobalTouchListener(TouchListener listener);
+  void removeGlobalTouchListener(ListenerId id);
+  ListenerId addKeyListener(KeyListener listener);
+  void removeKeyListener(ListenerId id);
+  ListenerId addSystemListener(SystemListener listener);
+  void removeSystemListener(ListenerId id);
+
+  // The objects a touch at (x, y) would reach, in the order they would be asked.
+  std::vector<std::shared_ptr<DisplayObject>> hit_test(double x, double y) const;
+
+  void deliver_queued();  // called by the runtime at the start of each frame
+  void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
+  bool touch_down() const { return down_; }
+
+ private:
+  struct Queued {
+    int kind;  // 0 touch, 1 key, 2 system
+    std::string a, b;
+    double x, y;
+  };
+  template <class F>
+  struct Slot {
+    ListenerId id;
+    std::shared_ptr<F> fn;  // shared: a listener may add others (growing the list) while it runs
+    bool removed = false;
+  };
+  struct Hit {
+    std::shared_ptr<DisplayObject> object;
+    ListenerId serial;  // listeners added after the hit test wait for the next event
+  };
+  bool collect_hits(const std::shared_ptr<DisplayObject>& object, const Affine& parent, double x, double y,
+                    std::vector<Hit>& hits) const;
+  bool deliver_global(TouchEvent& event, std::size_t count);
+  void purge_removed();
+  struct Depth {  // counts a running dispatch; unwinds with an escaping exception too
+    Input& input;
+    explicit Depth(Input& in) : input(in) { ++input.depth_; }
+    ~Depth() {
+      if (--input.depth_ == 0) input.purge_removed();
+    }
+  };
+  std::shared_ptr<Group> stage_;
+  std::weak_ptr<DisplayObject> focus_;
+  std::vector<Queued> queue_;
+  std::vector<Slot<TouchListener>> global_touch_;
+  std::vector<Slot<KeyListener>> keys_;
+  std::vector<Slot<SystemListener>> system_;
+  ListenerId next_id_ = 1;
+  int depth_ = 0;  // dispatches running; removed slots are dropped when it falls to 0
+  bool down_ = false;
+  double x_start_ = 0, y_start_ = 0;
+  std::function<double()> clock_;
+  std::function<void(const char*, const std::function<void()>&)> guard_;
+  friend class Runtime;
+};
+
+// The global bus of named events; payloads are dynamic values. Dispatch is synchronous and re-entrant.
+class EventBus {
+ public:
+  ListenerId add(const std::string& name, BusListener listener);
+  void remove(ListenerId id);
+  // Calls every listener of `name` with `event` (whose "name" field is set to `name`).
+  void dispatch(const std::string& name, Value event = Value(Json::objectValue));
+  std::size_t count(const std::string& name) const;
+
+ private:
+  struct Slot {
+    ListenerId id;
+    std::string name;
+    std::shared_ptr<BusListener> fn;  // shared: a listener may add others while it runs
+    bool removed = false;
+  };
+  std::vector<Slot> slots_;
+  ListenerId next_id_ = 1;
+  int depth_ = 0;
+  std::function<void(const char*, const std::function<void()>&)> guard_;
+  friend class Runtime;
+};
+
+}  // namespace engine

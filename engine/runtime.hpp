@@ -1,0 +1,199 @@
+#pragma once
+// One Runtime per game instance owns every engine service. Tests make as many as they like.
+//
+// Frame order (step): input, finished background work (alert answers, sound completions, network
+// answers), timers, transitions, particles, frame listeners, render.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/device.hpp"
+#include "engine/display.hpp"
+#include "engine/events.hpp"
+#include "engine/files.hpp"
+#include "engine/scenes.hpp"
+#include "engine/system.hpp"
+#include "engine/timers.hpp"
+#include "engine/widgets.hpp"
+
+namespace engine {
+
+class Renderer;
+class Audio;
+class Particles;
+
+struct RuntimeConfig {
+  // Content configuration: the logical screen, the frame rate and the "-hd" rule.
+  int contentWidth = 320, contentHeight = 480;
+  int fps = 60;
+  double hdScale = 1.75;
+  std::string hdSuffix = "-hd";
+
+  // The device screen in pixels. 0 x 0 in a window: fit the display.
+  int screenWidth = 640, screenHeight = 960;
+  bool headless = true;
+  bool renderHeadless = false;  // draw every frame in headless runs too (benchmarks)
+  std::string windowTitle = "Tressimo";
+
+  std::filesystem::path resourceDir, documentsDir, temporaryDir, picturesDir;
+  DeviceProfile device;
+  std::uint64_t seed = 1;
+  // Seconds of the system clock; injectable so tests can move days ahead. Empty: the real clock.
+  std::function<double()> systemTime;
+};
+
+// Content metrics of the letterboxed screen. Content units; (0, 0) is the top-left of the 320x480
+// content area. The published origin is writable (the design area clamps it); touches and drawing
+// always use the real one.
+struct Screen {
+  double contentWidth = 320, contentHeight = 480;
+  double contentCenterX = 160, contentCenterY = 240;
+  double actualContentWidth = 320, actualContentHeight = 480;  // visible content size
+  double screenOriginX = 0, screenOriginY = 0;                 // published, writable
+  double realOriginX = 0, realOriginY = 0;                     // the engine's own
+  double scale = 1;                                            // device pixels per content unit
+  int pixelWidth = 320, pixelHeight = 480;
+};
+
+// Called with the message and stack trace of an error that escaped a callback. Returning true lets the
+// app go on; false (or no handler) logs it and ends the process.
+using ErrorHandler = std::function<bool(const std::string& message, const std::string& trace)>;
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeConfig config);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  const RuntimeConfig& config() const { return config_; }
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  // The content scale as the scripts know it: content units per device pixel (1 / scale).
+  double contentScaleY() const { return 1.0 / screen_.scale; }
+  bool use_hd() const { return screen_.scale >= config_.hdScale; }
+
+  // Services.
+  Group& stage() { return *stage_; }
+  const std::shared_ptr<Group>& stage_ptr() const { return stage_; }
+  Timers& timers() { return timers_; }
+  Transitions& transitions() { return transitions_; }
+  Input& input() { return *input_; }
+  EventBus& events() { return events_; }
+  SceneManager& scenes() { return *scenes_; }
+  Alerts& alerts() { return alerts_; }
+  System& system() { return system_; }
+  Files& files() { return *files_; }
+  Audio& audio() { return *audio_; }
+  Particles& particles() { return *particles_; }
+  DeviceProfile& device() { return config_.device; }
+
+  // Time: milliseconds since start (virtual in headless runs), seconds of the system clock.
+  double now_ms() const { return now_ms_; }
+  double system_time() const;
+  std::uint64_t frame_count() const { return frames_; }
+
+  // Uniform integer in [lo, hi] and real in [0, 1), from the seeded source.
+  int random_int(int lo, int hi);
+  double random_real();
+  std::mt19937_64& random_engine() { return rng_; }
+
+  ListenerId addFrameListener(FrameListener listener);
+  void removeFrameListener(ListenerId id);
+
+  // Display factories. Each inserts into `parent` when given one. Pictures are looked up with the
+  // "-hd" rule in `dir`; a missing picture gives null.
+  std::shared_ptr<Group> newGroup(Group* parent = nullptr);
+  std::shared_ptr<Container> newContainer(Group* parent, double w, double h);
+  std::shared_ptr<ImageRect> newImageRect(Group* parent, const std::string& image, double w, double h,
+                                          Dir dir = Dir::Resource);
+  // A frame of an image sheet: `frame` in pixels of the plain picture, drawn at w x h.
+  std::shared_ptr<ImageRect> newImageFrame(Group* parent, const std::string& image, SheetFrame frame, double w,
+                                           double h, Dir dir = Dir::Resource);
+  // A picture at its natural size (pixels of the plain picture = content units).
+  std::shared_ptr<ImageRect> newImage(Group* parent, const std::string& image, Dir dir = Dir::Resource);
+  std::shared_ptr<Rect> newRect(Group* parent, double x, double y, double w, double h);
+  std::shared_ptr<Circle> newCircle(Group* parent, double x, double y, double radius);
+  std::shared_ptr<Line> newLine(Group* parent, double x1, double y1, double x2, double y2);
+  std::shared_ptr<Text> newText(Group* parent, const std::string& text, double x, double y,
+                                const std::string& font, double size, double wrapWidth = 0,
+                                TextAlign align = TextAlign::Left);
+  std::shared_ptr<BitmapText> newBitmapText(Group* parent, const std::string& text, const std::string& font,
+                                            double size);
+  std::shared_ptr<PushButton> newButton(Group* parent, ButtonOptions options);
+  // Changes a text and measures it again.
+  void setText(Text& text, const std::string& value);
+  void setText(BitmapText& text, const std::string& value);
+
+  // The frame loop. step() runs one frame (advancing the virtual clock by 1000/fps in headless runs).
+  void step();
+  void advance(double ms);  // steps frames until `ms` have passed
+  // Runs the window until it is closed or quit() is called; returns the exit status.
+  int run();
+  void quit(int status = 0);
+  bool quitting() const { return quit_; }
+
+  // Draws the current tree and writes it as PNG or JPEG (by the file's extension).
+  bool screenshot(const std::filesystem::path& file);
+  // Draws only `object`'s subtree into a picture of its content bounds (photo, shots).
+  bool capture_object(const DisplayObject& object, const std::filesystem::path& file);
+
+  // Every callback the engine runs goes through this boundary.
+  void guard(const char* where, const std::function<void()>& fn);
+  void set_error_handler(ErrorHandler handler) { error_handler_ = std::move(handler); }
+  // Log lines (debug output and the error boundary's reports) go here; stdout by default.
+  void log(const std::string& line);
+  void set_log_sink(std::function<void(const std::string&)> sink) { log_sink_ = std::move(sink); }
+
+  Renderer& renderer();
+
+ private:
+  void compute_screen();
+  void pump_window_events();
+  void render_frame();
+  double wall_ms() const;
+  // Sleeps until the next frame of the real-time loop is due.
+  void pace(double& next_frame_wall_ms);
+  // Window pixels to content units, through the window's fit and the letterbox.
+  Point window_to_content(int wx, int wy) const;
+
+  RuntimeConfig config_;
+  Screen screen_;
+  std::shared_ptr<Group> stage_;
+  Timers timers_;
+  Transitions transitions_;
+  std::unique_ptr<Input> input_;
+  EventBus events_;
+  std::unique_ptr<SceneManager> scenes_;
+  Alerts alerts_;
+  System system_;
+  std::unique_ptr<Files> files_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<Particles> particles_;
+  std::unique_ptr<Renderer> renderer_;
+  std::mt19937_64 rng_;
+  double now_ms_ = 0;
+  double start_wall_ms_ = 0;
+  std::uint64_t frames_ = 0;
+  bool quit_ = false;
+  int exit_status_ = 0;
+  std::uint32_t sdl_subsystems_ = 0;
+  bool closing_ = false, suspended_ = false;
+  bool mouse_down_ = false;  // the window's finger, as queued
+  Point last_touch_;
+  struct FrameSlot {
+    ListenerId id;
+    std::shared_ptr<FrameListener> fn;  // shared: a listener may add others while it runs
+    bool removed = false;
+  };
+  std::vector<FrameSlot> frame_listeners_;
+  ListenerId next_frame_id_ = 1;
+  ErrorHandler error_handler_;
+  std::function<void(const std::string&)> log_sink_;
+};
+
+}  // namespace engine

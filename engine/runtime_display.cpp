@@ -1,0 +1,169 @@
+// The runtime's display factories: pictures looked up with the "-hd" rule, texts measured.
+#include "engine/renderer.hpp"
+#include "engine/runtime.hpp"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> placed(Group* parent, std::shared_ptr<T> object) {
+  if (parent) parent->insert(object);
+  return object;
+}
+
+}  // namespace
+
+Renderer& Runtime::renderer() { return *renderer_; }
+
+std::shared_ptr<Group> Runtime::newGroup(Group* parent) { return placed(parent, Group::make()); }
+
+std::shared_ptr<Container> Runtime::newContainer(Group* parent, double w, double h) {
+  return placed(parent, Container::make(w, h));
+}
+
+namespace {
+
+// The picture to draw for `image` in `dir`: its file (full path), pixel size and pixels per plain pixel.
+struct Picture {
+  std::string file;
+  int w = 0, h = 0;
+  double pixel_ratio = 1;
+};
+
+std::optional<Picture> find_picture(const Files& files, Renderer& renderer, const std::string& image, Dir dir,
+                                    bool hd) {
+  const auto chosen = files.image_file(image, dir, hd);
+  if (!chosen) return std::nullopt;
+  Picture p;
+  if (!renderer.image_size(*chosen, dir, p.w, p.h)) return std::nullopt;
+  p.file = files.path(*chosen, dir)->string();
+  p.pixel_ratio = *chosen == image ? 1 : 2;
+  return p;
+}
+
+}  // namespace
+
+std::shared_ptr<ImageRect> Runtime::newImageRect(Group* parent, const std::string& image, double w, double h,
+                                                 Dir dir) {
+  const auto picture = find_picture(*files_, *renderer_, image, dir, use_hd());
+  if (!picture) return nullptr;
+  auto rect = ImageRect::make(image, picture->file, w, h);
+  rect->pixel_ratio = picture->pixel_ratio;
+  return placed(parent, std::move(rect));
+}
+
+std::shared_ptr<ImageRect> Runtime::newImageFrame(Group* parent, const std::string& image, SheetFrame frame, double w,
+                                                  double h, Dir dir) {
+  const auto picture = find_picture(*files_, *renderer_, image, dir, use_hd());
+  if (!picture) return nullptr;
+  auto rect = ImageRect::make(image, picture->file, w, h);
+  rect->pixel_ratio = picture->pixel_ratio;
+  rect->frame = frame;
+  return placed(parent, std::move(rect));
+}
+
+std::shared_ptr<ImageRect> Runtime::newImage(Group* parent, const std::string& image, Dir dir) {
+  const auto picture = find_picture(*files_, *renderer_, image, dir, use_hd());
+  if (!picture) return nullptr;
+  // Natural size: pixels of the plain picture are content units.
+  auto rect = ImageRect::make(image, picture->file, picture->w / picture->pixel_ratio,
+                              picture->h / picture->pixel_ratio);
+  rect->pixel_ratio = picture->pixel_ratio;
+  return placed(parent, std::move(rect));
+}
+
+std::shared_ptr<Rect> Runtime::newRect(Group* parent, double x, double y, double w, double h) {
+  auto rect = Rect::make(w, h);
+  rect->x = x;
+  rect->y = y;
+  return placed(parent, std::move(rect));
+}
+
+std::shared_ptr<Circle> Runtime::newCircle(Group* parent, double x, double y, double radius) {
+  auto circle = Circle::make(radius);
+  circle->x = x;
+  circle->y = y;
+  return placed(parent, std::move(circle));
+}
+
+std::shared_ptr<Line> Runtime::newLine(Group* parent, double x1, double y1, double x2, double y2) {
+  return placed(parent, Line::make(x1, y1, x2, y2));
+}
+
+std::shared_ptr<Text> Runtime::newText(Group* parent, const std::string& text, double x, double y,
+                                       const std::string& font, double size, double wrapWidth, TextAlign align) {
+  auto t = Text::make();
+  t->text = text;
+  t->x = x;
+  t->y = y;
+  t->font = font;
+  t->fontSize = size;
+  t->wrapWidth = wrapWidth;
+  t->align = align;
+  renderer_->measure(*t);
+  return placed(parent, std::move(t));
+}
+
+std::shared_ptr<BitmapText> Runtime::newBitmapText(Group* parent, const std::string& text, const std::string& font,
+                                                   double size) {
+  auto t = BitmapText::make();
+  t->text = text;
+  t->font = font;
+  t->fontSize = size;
+  renderer_->measure(*t);
+  return placed(parent, std::move(t));
+}
+
+void Runtime::setText(Text& text, const std::string& value) {
+  text.text = value;
+  ++text.revision;
+  renderer_->measure(text);
+}
+
+void Runtime::setText(BitmapText& text, const std::string& value) {
+  text.text = value;
+  ++text.revision;
+  renderer_->measure(text);
+}
+
+std::shared_ptr<PushButton> Runtime::newButton(Group* parent, ButtonOptions options) {
+  auto button = std::shared_ptr<PushButton>(new PushButton());
+  button->name = options.name;
+  const auto picture = [&](const std::string& file) -> std::shared_ptr<DisplayObject> {
+    if (file.empty()) return nullptr;
+    auto view = options.width > 0 && options.height > 0
+                    ? newImageRect(button.get(), file, options.width, options.height)
+                    : newImage(button.get(), file);
+    return view;
+  };
+  button->default_view = picture(options.defaultFile);
+  button->over_view = picture(options.overFile);
+  if (button->over_view) button->over_view->isVisible = false;
+  if (!options.label.empty()) {
+    button->label_view = newText(button.get(), options.label, 0, 0, options.font, options.fontSize, 0,
+                                 TextAlign::Center);
+    button->label_view->setFillColor(0, 0, 0);
+  }
+  button->measure_ = [this](Text& text) { renderer_->measure(text); };
+  Input* input = input_.get();
+  std::weak_ptr<PushButton> weak = button;
+  button->addTouchListener([weak, input](TouchEvent& event) {
+    const auto self = weak.lock();
+    return self && self->touch(event, *input);
+  });
+  button->options = std::move(options);
+  return placed(parent, std::move(button));
+}
+
+bool Runtime::screenshot(const std::filesystem::path& file) {
+  renderer_->build_draw_list(*stage_);
+  renderer_->rasterize();
+  return renderer_->save(file);
+}
+
+bool Runtime::capture_object(const DisplayObject& object, const std::filesystem::path& file) {
+  return renderer_->capture(object, file);
+}
+
+}  // namespace engine

@@ -1,0 +1,194 @@
+#include "engine/script.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "engine/files.hpp"
+#include "engine/runtime.hpp"
+
+namespace engine {
+
+namespace {
+
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// One frame of the runtime's beat: a single step headless, a real frame in a window.
+void frame(Runtime& rt) { rt.advance(1000.0 / rt.config().fps); }
+
+struct Command {
+  const char* name;
+  int numbers;  // how many numeric arguments follow
+  const char* usage;
+};
+
+constexpr Command kCommands[] = {
+    {"tap", 2, "tap X Y"},       {"drag", 5, "drag X1 Y1 X2 Y2 MS"}, {"down", 2, "down X Y"},
+    {"move", 2, "move X Y"},     {"up", 2, "up X Y"},                {"wait", 1, "wait MS"},
+    {"answer", 1, "answer N"},   {"key", -1, "key NAME"},            {"screenshot", -1, "screenshot FILE"},
+    {"dump", -1, "dump FILE"},   {"quit", 0, "quit"},
+};
+
+void touch(Runtime& rt, const char* phase, double x, double y) {
+  rt.input().queue_touch(phase, x, y);
+  frame(rt);
+}
+
+// Runs one parsed command; returns an error text, empty on success.
+std::string run_command(Runtime& rt, const Command& command, const std::vector<std::string>& words,
+                        const std::vector<double>& n, ScriptResult& result) {
+  const std::string name = command.name;
+  if (name == "tap") {
+    touch(rt, "began", n[0], n[1]);
+    touch(rt, "ended", n[0], n[1]);
+  } else if (name == "drag") {
+    const double frame_ms = 1000.0 / rt.config().fps;
+    const int moves = std::max(1, static_cast<int>(std::ceil(n[4] / frame_ms - 1e-9)));
+    touch(rt, "began", n[0], n[1]);
+    for (int i = 1; i <= moves; ++i) {
+      const double k = static_cast<double>(i) / moves;
+      touch(rt, "moved", n[0] + (n[2] - n[0]) * k, n[1] + (n[3] - n[1]) * k);
+    }
+    touch(rt, "ended", n[2], n[3]);
+  } else if (name == "down") {
+    touch(rt, "began", n[0], n[1]);
+  } else if (name == "move") {
+    touch(rt, "moved", n[0], n[1]);
+  } else if (name == "up") {
+    touch(rt, "ended", n[0], n[1]);
+  } else if (name == "wait") {
+    if (n[0] < 0) return "wait needs a time of 0 ms or more";
+    rt.advance(n[0]);
+  } else if (name == "answer") {
+    if (n[0] != std::floor(n[0]) || !rt.alerts().answer(static_cast<int>(n[0])))
+      return "no open alert takes the answer " + words[1];
+    frame(rt);  // the answer is delivered on the next frame
+  } else if (name == "key") {
+    rt.input().queue_key("down", words[1]);
+    frame(rt);
+    rt.input().queue_key("up", words[1]);
+    frame(rt);
+  } else if (name == "screenshot") {
+    if (!rt.screenshot(words[1])) return "cannot write the screenshot " + words[1];
+  } else if (name == "dump") {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "  ";
+    if (!write_file_atomic(words[1], Json::writeString(builder, dump_tree(rt)) + "\n"))
+      return "cannot write the dump " + words[1];
+  } else if (name == "quit") {
+    result.quit = true;
+    rt.quit();
+  }
+  return {};
+}
+
+// Whole numbers as integers, so dumps read "160" rather than "160.0".
+Value number(double v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return Value(static_cast<Json::Int64>(v));
+  return Value(v);
+}
+
+Value node_of(const DisplayObject& object) {
+  Value node(Json::objectValue);
+  node["type"] = object.type();
+  if (!object.name.empty()) node["name"] = object.name;
+  node["x"] = number(object.x);
+  node["y"] = number(object.y);
+  node["xScale"] = number(object.xScale);
+  node["yScale"] = number(object.yScale);
+  node["rotation"] = number(object.rotation);
+  node["alpha"] = number(object.alpha);
+  node["isVisible"] = object.isVisible;
+  node["isHitTestable"] = object.isHitTestable;
+  node["anchorX"] = number(object.anchorX);
+  node["anchorY"] = number(object.anchorY);
+  const Bounds b = object.contentBounds();
+  Value bounds(Json::arrayValue);
+  for (double v : {b.xMin, b.yMin, b.xMax, b.yMax}) bounds.append(number(v));
+  node["bounds"] = bounds;
+  if (const auto* image = dynamic_cast<const ImageRect*>(&object)) node["image"] = image->image;
+  if (const auto* text = dynamic_cast<const Text*>(&object)) node["text"] = text->text;
+  if (const auto* text = dynamic_cast<const BitmapText*>(&object)) node["text"] = text->text;
+  if (const auto* group = dynamic_cast<const Group*>(&object)) {
+    Value children(Json::arrayValue);
+    for (const auto& child : group->children())
+      if (child) children.append(node_of(*child));
+    node["children"] = children;
+  }
+  return node;
+}
+
+}  // namespace
+
+ScriptResult run_script(Runtime& runtime, const std::string& text) {
+  ScriptResult result;
+  std::istringstream in(text);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const auto words = split_words(line);
+    if (words.empty() || words[0].starts_with("#")) continue;
+    const auto fail = [&](std::string error) {
+      result.ok = false;
+      result.line = number;
+      result.error = std::move(error);
+      return result;
+    };
+    const Command* command = nullptr;
+    for (const auto& c : kCommands)
+      if (words[0] == c.name) command = &c;
+    if (!command) return fail("unknown command \"" + words[0] + "\"");
+    const std::size_t wanted = command->numbers < 0 ? 1 : static_cast<std::size_t>(command->numbers);
+    if (words.size() != wanted + 1) return fail(std::string("expected \"") + command->usage + "\"");
+    std::vector<double> numbers;
+    for (int i = 1; i <= command->numbers; ++i) {
+      const auto value = parse_number(words[i]);
+      if (!value || !std::isfinite(*value))
+        return fail("\"" + words[i] + "\" is not a number in \"" + command->usage + "\"");
+      numbers.push_back(*value);
+    }
+    if (const std::string error = run_command(runtime, *command, words, numbers, result); !error.empty())
+      return fail(error);
+    if (result.quit) return result;
+  }
+  return result;
+}
+
+ScriptResult run_script_file(Runtime& runtime, const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {false, 0, "cannot read the script " + file.string(), false};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return run_script(runtime, text.str());
+}
+
+Value dump_tree(Runtime& runtime) {
+  Value dump(Json::objectValue);
+  dump["scene"] = runtime.scenes().current_name();
+  dump["time_ms"] = number(runtime.now_ms());
+  Value alerts(Json::arrayValue);
+  for (const auto& alert : runtime.alerts().open()) {
+    Value entry(Json::objectValue);
+    entry["id"] = static_cast<Json::UInt64>(alert.id);
+    entry["title"] = alert.title;
+    entry["message"] = alert.message;
+    Value buttons(Json::arrayValue);
+    for (const auto& button : alert.buttons) buttons.append(button);
+    entry["buttons"] = buttons;
+    alerts.append(entry);
+  }
+  dump["alerts"] = alerts;
+  Value urls(Json::arrayValue);
+  for (const auto& url : runtime.system().opened_urls()) urls.append(url);
+  dump["opened_urls"] = urls;
+  dump["stage"] = node_of(runtime.stage());
+  return dump;
+}
+
+}  // namespace engine

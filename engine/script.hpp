@@ -1,0 +1,31 @@
+#pragma once
+// Scripted input for bug reports and acceptance checks, one command a line, coordinates in content
+// units: "tap X Y", "drag X1 Y1 X2 Y2 MS" (moves in 60 Hz steps), "down X Y", "move X Y", "up X Y",
+// "key NAME", "wait MS", "screenshot FILE", "dump FILE", "answer N", "quit". Blank lines and lines
+// starting with "#" are skipped.
+#include <filesystem>
+#include <string>
+
+#include "engine/json.hpp"
+
+namespace engine {
+
+class Runtime;
+
+struct ScriptResult {
+  bool ok = true;
+  int line = 0;  // the failing line, counted from 1
+  std::string error;
+  bool quit = false;
+};
+
+// Runs a whole script against the runtime, stepping frames as the commands need.
+ScriptResult run_script(Runtime& runtime, const std::string& text);
+ScriptResult run_script_file(Runtime& runtime, const std::filesystem::path& file);
+
+// The display tree as JSON: {"scene", "time_ms", "alerts", "opened_urls", "stage"}; a node has type,
+// name (when set), x, y, xScale, yScale, rotation, alpha, isVisible, isHitTestable, anchorX, anchorY,
+// bounds [xMin, yMin, xMax, yMax], image (pictures), text (texts) and children.
+Value dump_tree(Runtime& runtime);
+
+}  // namespace engine

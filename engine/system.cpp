@@ -1,0 +1,142 @@
+#include "engine/system.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/callback.hpp"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+// Alerts
+
+AlertId Alerts::show(std::string title, std::string message, std::vector<std::string> buttons, AlertCallback cb) {
+  const AlertId id = next_id_++;
+  items_.push_back({{id, std::move(title), std::move(message), std::move(buttons)}, std::move(cb), false});
+  return id;
+}
+
+void Alerts::cancel(AlertId id) {
+  std::erase_if(items_, [id](const Item& item) { return item.record.id == id; });
+}
+
+const std::vector<AlertRecord>& Alerts::open() const {
+  open_cache_.clear();
+  for (const auto& item : items_) open_cache_.push_back(item.record);
+  return open_cache_;
+}
+
+bool Alerts::answer(int index) {
+  if (items_.empty()) return false;
+  return answer(items_.back().record.id, index);
+}
+
+bool Alerts::answer(AlertId id, int index) {
+  const auto it = std::find_if(items_.begin(), items_.end(), [id](const Item& item) { return item.record.id == id; });
+  if (it == items_.end()) return false;
+  if (index < 0 || index > static_cast<int>(it->record.buttons.size())) return false;
+  // The callback runs on the next frame, never inside the call that answered.
+  answered_.emplace_back(std::move(it->cb), index);
+  items_.erase(it);
+  return true;
+}
+
+namespace {
+
+// Shows one alert as a native message box and waits for it; 0 when it was closed without a button.
+int show_message_box(const AlertRecord& record) {
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  const std::vector<std::string> ok{"OK"};
+  const auto& labels = record.buttons.empty() ? ok : record.buttons;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    buttons.push_back({0, static_cast<int>(i) + 1, labels[i].c_str()});
+  const SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+                                nullptr,
+                                record.title.c_str(),
+                                record.message.c_str(),
+                                static_cast<int>(buttons.size()),
+                                buttons.data(),
+                                nullptr};
+  int hit = -1;
+  if (SDL_ShowMessageBox(&data, &hit) != 0) return 0;
+  return hit > 0 ? hit : 0;
+}
+
+}  // namespace
+
+void Alerts::update(bool interactive) {
+  const auto deliver = [this] {
+    auto answered = std::move(answered_);
+    answered_.clear();
+    for (auto& [cb, index] : answered)
+      if (cb) {
+        const int chosen = index;
+        run_guarded(guard_, "alert", [&] { cb(chosen); });
+      }
+  };
+  deliver();
+  if (!interactive) return;
+  // Alerts asked for by the callbacks above, or during this frame's message boxes, wait a frame.
+  const AlertId newest = next_id_;
+  while (true) {
+    const auto it = std::find_if(items_.begin(), items_.end(),
+                                 [newest](const Item& item) { return !item.shown && item.record.id < newest; });
+    if (it == items_.end()) break;
+    it->shown = true;
+    const AlertRecord record = it->record;
+    const int index = show_message_box(record);
+    // The box blocked; the answer goes through the queue like any other.
+    answer(record.id, std::min<int>(index, static_cast<int>(record.buttons.size())));
+  }
+  deliver();
+}
+
+// ---------------------------------------------------------------------------------------------
+// System
+
+namespace {
+bool is_web_link(const std::string& url) {
+  std::string scheme;
+  for (char c : url.substr(0, url.find(':')))
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return url.find(':') != std::string::npos && (scheme == "http" || scheme == "https");
+}
+}  // namespace
+
+bool System::open_url(const std::string& url) {
+  opened_.push_back(url);
+  if (!is_web_link(url)) return false;
+  if (!interactive_) return true;
+  return SDL_OpenURL(url.c_str()) == 0;
+}
+
+namespace {
+// $HOME, with the value of a "user-dirs.dirs" line expanded: XDG_PICTURES_DIR="$HOME/Pictures".
+std::filesystem::path expand_home(std::string value, const std::filesystem::path& home) {
+  if (value.starts_with("$HOME")) return home / value.substr(value.size() > 5 && value[5] == '/' ? 6 : 5);
+  return value;
+}
+}  // namespace
+
+std::filesystem::path System::user_pictures_dir() {
+  const char* home_env = std::getenv("HOME");
+  const std::filesystem::path home = home_env && *home_env ? home_env : "/tmp";
+  const char* config_env = std::getenv("XDG_CONFIG_HOME");
+  const std::filesystem::path config = config_env && *config_env ? std::filesystem::path(config_env) : home / ".config";
+  std::ifstream dirs(config / "user-dirs.dirs");
+  std::string line;
+  const std::string key = "XDG_PICTURES_DIR=";
+  while (std::getline(dirs, line)) {
+    if (!line.starts_with(key)) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (!value.empty()) return expand_home(value, home);
+  }
+  return home / "Pictures";
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+// Native dialogs and the outside world: alerts, opening URLs, the photo library.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+using AlertId = std::uint64_t;
+// Gets the 1-based index of the chosen button, or 0 when the alert was dismissed.
+using AlertCallback = std::function<void(int index)>;
+
+struct AlertRecord {
+  AlertId id;
+  std::string title, message;
+  std::vector<std::string> buttons;
+};
+
+// Alerts show after the call returns: in a window as a message box on the next frame, headless as a
+// record that a test or script answers. Answers arrive on the main loop.
+class Alerts {
+ public:
+  AlertId show(std::string title, std::string message, std::vector<std::string> buttons, AlertCallback cb);
+  void cancel(AlertId id);  // closes without calling back
+  const std::vector<AlertRecord>& open() const;
+  // Answers the newest open alert (index 0 dismisses); false when none is open.
+  bool answer(int index);
+  bool answer(AlertId id, int index);
+
+  void update(bool interactive);  // called by the runtime once a frame
+
+ private:
+  struct Item {
+    AlertRecord record;
+    AlertCallback cb;
+    bool shown = false;
+  };
+  std::vector<Item> items_;
+  mutable std::vector<AlertRecord> open_cache_;
+  std::vector<std::pair<AlertCallback, int>> answered_;
+  AlertId next_id_ = 1;
+  std::function<void(const char*, const std::function<void()>&)> guard_;
+  friend class Runtime;
+};
+
+class System {
+ public:
+  // Opens a link in the system browser (windowed runs) and records it. Only http(s) links are handed
+  // to the desktop; others ("zune:", store schemes) are recorded only and answer false, as does a
+  // link the desktop failed to open.
+  bool open_url(const std::string& url);
+  const std::vector<std::string>& opened_urls() const { return opened_; }
+  void set_interactive(bool on) { interactive_ = on; }
+
+  // The folder pictures are saved to (the user's XDG pictures folder unless set).
+  std::filesystem::path pictures_dir;
+  static std::filesystem::path user_pictures_dir();
+
+ private:
+  std::vector<std::string> opened_;
+  bool interactive_ = false;
+};
+
+}  // namespace engine

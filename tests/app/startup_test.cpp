@@ -1,0 +1,147 @@
+// Start-up, the design area and the back key, on the real game headless.
+#include <gtest/gtest.h>
+
+#include "app/lib_overlay.hpp"
+#include "app/main.hpp"
+#include "app/settings.hpp"
+#include "tests/support/harness.hpp"
+
+namespace {
+
+using testing_support::Harness;
+using testing_support::HarnessOptions;
+
+HarnessOptions screen(int w, int h) {
+  HarnessOptions o;
+  o.screenWidth = w;
+  o.screenHeight = h;
+  return o;
+}
+
+int bars(Harness& h) {
+  int n = 0;
+  for (const char* name : {"bar_left", "bar_right", "bar_top", "bar_bottom"}) n += h.find(name) ? 1 : 0;
+  return n;
+}
+
+TEST(DesignArea, OriginIsClampedAndBarsCoverTheRest) {
+  {
+    Harness h(screen(320, 480));
+    EXPECT_EQ(h.rt().screen().screenOriginX, 0);
+    EXPECT_EQ(h.rt().screen().screenOriginY, 0);
+    EXPECT_EQ(bars(h), 0);
+  }
+  {
+    // 360x570 pixels: the content fills the width; the visible height is less than the design height.
+    Harness h(screen(360, 570));
+    EXPECT_EQ(h.rt().screen().screenOriginX, 0);
+    EXPECT_NEAR(h.rt().screen().screenOriginY, -(570 / 1.125 - 480) / 2, 1e-9);
+    EXPECT_EQ(bars(h), 0);
+  }
+  {
+    // Wider: 640x480 content units visible.
+    Harness h(screen(1280, 960));
+    EXPECT_EQ(h.rt().screen().screenOriginX, -20);
+    EXPECT_EQ(h.rt().screen().realOriginX, -160);
+    ASSERT_EQ(bars(h), 2);
+    auto left = h.find("bar_left"), right = h.find("bar_right");
+    EXPECT_DOUBLE_EQ(left->width, 140);
+    EXPECT_DOUBLE_EQ(left->contentBounds().xMax, -20);
+    EXPECT_DOUBLE_EQ(right->contentBounds().xMin, 340);
+    EXPECT_DOUBLE_EQ(right->contentBounds().xMax, 480);
+  }
+  {
+    // Taller: 320x800 content units visible.
+    Harness h(screen(640, 1600));
+    EXPECT_EQ(h.rt().screen().screenOriginY, -45);
+    ASSERT_EQ(bars(h), 2);
+    auto top = h.find("bar_top"), bottom = h.find("bar_bottom");
+    EXPECT_DOUBLE_EQ(top->contentBounds().yMax, -45);
+    EXPECT_DOUBLE_EQ(top->height, 115);
+    EXPECT_DOUBLE_EQ(bottom->contentBounds().yMin, 525);
+  }
+}
+
+TEST(DesignArea, BarsStayAboveTheScenes) {
+  Harness h(screen(1280, 960));
+  h.frames(30);
+  auto& stage = h.rt().stage();
+  const int bar = stage.index_of(h.find("bar_left").get());
+  const int scenes = stage.index_of(&h.rt().scenes().root());
+  EXPECT_GT(bar, scenes);
+}
+
+TEST(Startup, BannerNamesBuildAndTarget) {
+  Harness h;
+  EXPECT_EQ(app::start_banner(h.app()), "Xxxxxxxxxxxxx Tressimo 1.15.p - " + h.rt().device().build + " xxxxxxxxxxxxxX");
+  EXPECT_EQ(h.app().effect_next, "fade");
+  EXPECT_EQ(h.app().effect_time, 300);
+  h.frames(30);
+  EXPECT_EQ(h.scene(), "menu");
+}
+
+struct KeyCase {
+  const char* name;
+  const char* platform;
+  bool simulator;
+  const char* scene;  // where the key is pressed
+  const char* key;
+  bool blocked;
+  std::optional<bool> result;
+  const char* scene_after;
+};
+
+TEST(BackKey, Rules) {
+  const KeyCase cases[] = {
+      {"menu stays", "Android", false, "menu", "back", false, true, "menu"},
+      {"choice goes to menu", "Android", false, "choose_menu", "back", false, true, "menu"},
+      {"game goes to menu", "WinPhone", false, "game", "back", false, true, "menu"},
+      {"iPhone has no back key", "iPhone OS", false, "game", "back", false, false, "game"},
+      {"other keys pass", "Android", false, "game", "a", false, false, "game"},
+      {"q is back in the simulator", "iPhone OS", true, "game", "q", false, true, "menu"},
+      {"q is nothing on a device", "Android", false, "game", "q", false, false, "game"},
+      {"blocked by a creative", "Android", false, "game", "back", true, std::nullopt, "game"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HarnessOptions o;
+    o.platform = c.platform;
+    o.simulator = c.simulator;
+    Harness h(o);
+    h.frames(30);
+    if (std::string(c.scene) != "menu") {
+      h.rt().scenes().goto_scene(c.scene, "fade", 300);
+      h.advance(400);
+    }
+    ASSERT_EQ(h.scene(), c.scene);
+    h.app().KEY_EVENT_BLOCKED = c.blocked;
+    const auto down = app::on_key(h.app(), {"down", c.key});
+    EXPECT_EQ(down, c.result);
+    // The "up" phase is consumed without action.
+    EXPECT_EQ(app::on_key(h.app(), {"up", c.key}), c.result);
+    h.advance(400);
+    EXPECT_EQ(h.scene(), c.scene_after);
+  }
+}
+
+class BackHandlerScene : public engine::Scene {
+ public:
+  int* calls;
+  explicit BackHandlerScene(int* c) : calls(c) {}
+  bool has_back_handler() const override { return true; }
+  void onBackButtonPressed() override { ++*calls; }
+};
+
+TEST(BackKey, SceneWithItsOwnHandlerDecides) {
+  Harness h;
+  int calls = 0;
+  h.rt().scenes().register_scene("own", [&] { return std::make_unique<BackHandlerScene>(&calls); });
+  h.rt().scenes().goto_scene("own", "fade", 300);
+  h.advance(400);
+  h.key("back");
+  h.advance(400);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(h.scene(), "own");
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#pragma once
+// A headless game instance with its build settings and `utils`, fresh documents and resource folders,
+// and a system clock the test moves.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/globals.hpp"
+#include "app/settings.hpp"
+#include "app/utils.hpp"
+#include "engine/runtime.hpp"
+
+namespace utils_test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "salon-utils-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct GameOptions {
+  std::string target = "play";
+  bool debug = false;
+  std::string environment = "device";
+};
+
+struct Game {
+  TempDir documents, resources;
+  double clock = 1'700'000'000;
+  std::function<void()> on_clock;  // runs each time the game reads the system clock
+  std::vector<std::string> log;
+  std::unique_ptr<engine::Runtime> rt;
+  std::unique_ptr<app::App> app;
+
+  explicit Game(const GameOptions& o = {}) {
+    engine::RuntimeConfig c;
+    c.headless = true;
+    c.documentsDir = documents.path();
+    c.resourceDir = resources.path();
+    c.device = engine::DeviceProfile::for_target(o.target);
+    c.device.environment = o.environment;
+    c.systemTime = [this] {
+      if (on_clock) on_clock();
+      return clock;
+    };
+    rt = std::make_unique<engine::Runtime>(c);
+    rt->set_log_sink([this](const std::string& line) { log.push_back(line); });
+    app = std::make_unique<app::App>(*rt);
+    app->pimvel_settings = std::make_unique<const app::Settings>(
+        app::make_settings(o.target, c.device.platform, c.device.apiLevel, o.debug));
+    app->utils = std::make_unique<app::Utils>(*app);
+    app->utils->analytics_log_to_file = false;
+  }
+  ~Game() {
+    app.reset();
+    rt.reset();
+  }
+
+  app::Utils& utils() { return *app->utils; }
+  const app::Settings& settings() const { return app->settings(); }
+
+  // Replaces the build settings with an edited copy.
+  void edit_settings(const std::function<void(app::Settings&)>& edit) {
+    app::Settings s = app->settings();
+    edit(s);
+    app->pimvel_settings = std::make_unique<const app::Settings>(std::move(s));
+  }
+
+  std::optional<std::string> read(const std::string& name) const {
+    std::ifstream in(documents.path() / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(documents.path() / name, std::ios::binary) << text;
+  }
+  bool logged(const std::string& line) const {
+    for (const auto& l : log)
+      if (l == line) return true;
+    return false;
+  }
+};
+
+inline engine::Value json(const std::string& text) {
+  auto v = engine::json_decode(text);
+  if (!v) throw std::runtime_error("bad JSON in test: " + text);
+  return *v;
+}
+
+// The compact encoding, so that 3 and 3.0 compare equal; "absent" for no value.
+inline std::string enc(const std::optional<engine::Value>& v) { return v ? engine::json_encode(*v) : "absent"; }
+inline std::string enc(const char* json_text) { return engine::json_encode(json(json_text)); }
+
+}  // namespace utils_test

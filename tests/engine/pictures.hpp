@@ -1,0 +1,77 @@
+#pragma once
+// Pictures for display tests: PNG files written with SDL_image, and screenshots read back by pixel.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine_test {
+
+struct Rgba {
+  int r = 0, g = 0, b = 0, a = 255;
+};
+
+// Writes a w x h PNG whose pixel (x, y) is color(x, y); creates the folders on the way.
+inline bool write_png(const std::filesystem::path& file, int w, int h, const std::function<Rgba(int, int)>& color) {
+  std::filesystem::create_directories(file.parent_path());
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return false;
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < w; ++x) {
+      const Rgba c = color(x, y);
+      row[x] = SDL_MapRGBA(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b),
+                           static_cast<Uint8>(c.a));
+    }
+  }
+  const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+inline bool write_png(const std::filesystem::path& file, int w, int h, Rgba color) {
+  return write_png(file, w, h, [color](int, int) { return color; });
+}
+
+// A picture file loaded for reading pixels.
+class Picture {
+ public:
+  explicit Picture(const std::filesystem::path& file) {
+    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+      surface_.reset(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0));
+      SDL_FreeSurface(loaded);
+    }
+  }
+  bool ok() const { return surface_ != nullptr; }
+  int width() const { return surface_ ? surface_->w : 0; }
+  int height() const { return surface_ ? surface_->h : 0; }
+  Rgba at(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {-1, -1, -1, -1};
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(row[x], surface_->format, &r, &g, &b, &a);
+    return {r, g, b, a};
+  }
+
+ private:
+  struct Free {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+  };
+  std::unique_ptr<SDL_Surface, Free> surface_;
+};
+
+inline std::string describe(const Rgba& c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
+         std::to_string(c.a) + ")";
+}
+
+// Colour channels within `tolerance` of the expected ones (alpha ignored).
+inline bool near(const Rgba& c, const Rgba& want, int tolerance = 3) {
+  return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
+         std::abs(c.b - want.b) <= tolerance;
+}
+
+}  // namespace engine_test

@@ -1,0 +1,412 @@
+#include "engine/renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "headless.hpp"
+#include "pictures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine_test::Picture;
+using engine_test::Rgba;
+
+const Rgba kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+const fs::path kSystemFonts = "/usr/share/fonts/truetype/dejavu";
+
+::testing::AssertionResult pixel_is(const Picture& p, int x, int y, Rgba want, int tolerance = 3) {
+  const Rgba got = p.at(x, y);
+  if (engine_test::near(got, want, tolerance)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << engine_test::describe(got)
+                                       << ", expected " << engine_test::describe(want);
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<engine_test::Headless> holder;
+
+  engine::Runtime& start(int w = 640, int h = 960) {
+    holder = std::make_unique<engine_test::Headless>([&](engine::RuntimeConfig& c) {
+      c.screenWidth = w;
+      c.screenHeight = h;
+    });
+    return rt();
+  }
+  engine::Runtime& rt() { return *holder->rt; }
+  engine::Group* stage() { return &rt().stage(); }
+  fs::path res() const { return holder->rt->config().resourceDir; }
+  fs::path docs() const { return holder->rt->config().documentsDir; }
+  Picture shot(const std::string& name = "shot.png") {
+    const fs::path file = holder->dir.path / name;
+    EXPECT_TRUE(rt().screenshot(file));
+    return Picture(file);
+  }
+  // The system font copied in as the game's resources would hold it; false when the machine lacks it.
+  bool install_font(const std::string& name = "DejaVuSans.ttf") {
+    std::error_code ec;
+    fs::create_directories(res() / "fonts", ec);
+    fs::copy_file(kSystemFonts / name, res() / "fonts" / name, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Shapes, pictures, alpha, clipping (640 x 960: two pixels a content unit)
+
+TEST_F(RenderTest, DrawsShapesWhereTheContentPutsThem) {
+  start();
+  rt().newRect(stage(), 20, 20, 20, 20)->setFillColor(1, 0, 0);  // pixels 20..60
+  rt().newCircle(stage(), 100, 100, 10)->setFillColor(0, 1, 0);  // centre (200, 200), radius 20 px
+  auto line = rt().newLine(stage(), 10, 200, 100, 200);
+  line->strokeWidth = 4;  // 8 px around y = 400
+  line->setStrokeColor(0, 0, 1);
+  auto frame = rt().newRect(stage(), 200, 50, 40, 40);  // outline only: pixels x 360..440
+  frame->fill.a = 0;
+  frame->strokeWidth = 2;
+  frame->setStrokeColor(1, 1, 1);
+  auto ring = rt().newCircle(stage(), 100, 300, 20);
+  ring->fill.a = 0;
+  ring->strokeWidth = 4;
+  ring->setStrokeColor(1, 1, 1);
+
+  const Picture p = shot();
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.width(), 640);
+  EXPECT_EQ(p.height(), 960);
+  EXPECT_TRUE(pixel_is(p, 40, 40, kRed));
+  EXPECT_TRUE(pixel_is(p, 21, 58, kRed));
+  EXPECT_TRUE(pixel_is(p, 62, 40, kBlack));
+  EXPECT_TRUE(pixel_is(p, 40, 17, kBlack));
+  EXPECT_TRUE(pixel_is(p, 200, 200, kGreen));
+  EXPECT_TRUE(pixel_is(p, 217, 200, kGreen));
+  EXPECT_TRUE(pixel_is(p, 223, 200, kBlack));
+  EXPECT_TRUE(pixel_is(p, 216, 216, kBlack));  // inside the circle's box, outside the circle
+  EXPECT_TRUE(pixel_is(p, 100, 400, kBlue));
+  EXPECT_TRUE(pixel_is(p, 100, 397, kBlue));
+  EXPECT_TRUE(pixel_is(p, 100, 406, kBlack));
+  EXPECT_TRUE(pixel_is(p, 360, 100, kWhite));
+  EXPECT_TRUE(pixel_is(p, 400, 100, kBlack));
+  EXPECT_TRUE(pixel_is(p, 200, 560, kWhite));  // the ring, 40 px above its centre (200, 600)
+  EXPECT_TRUE(pixel_is(p, 200, 600, kBlack));
+}
+
+TEST_F(RenderTest, PicturesAreTintedRotatedAndFadedDownTheTree) {
+  start();
+  // Left half red, right half blue.
+  ASSERT_TRUE(engine_test::write_png(res() / "images/halves.png", 20, 10,
+                                     [](int x, int) { return x < 10 ? kRed : kBlue; }));
+  ASSERT_TRUE(engine_test::write_png(res() / "images/white.png", 4, 4, kWhite));
+  auto turned = rt().newImageRect(stage(), "images/halves.png", 40, 20);
+  ASSERT_TRUE(turned);
+  turned->x = 200;
+  turned->y = 300;  // pixels x 360..440, y 580..620
+  turned->rotation = 180;
+  auto tinted = rt().newImageRect(stage(), "images/white.png", 20, 20);
+  tinted->x = tinted->y = 50;
+  tinted->setFillColor(0, 1, 0);
+  auto faded_group = rt().newGroup(stage());
+  faded_group->alpha = 0.5;
+  auto faded = rt().newImageRect(faded_group.get(), "images/white.png", 20, 20);
+  faded->x = 50;
+  faded->y = 150;
+  faded->alpha = 0.5;
+  auto mirrored = rt().newImageRect(stage(), "images/halves.png", 40, 20);
+  mirrored->x = 200;
+  mirrored->y = 400;
+  mirrored->xScale = -1;
+
+  const Picture p = shot();
+  EXPECT_TRUE(pixel_is(p, 370, 600, kBlue));
+  EXPECT_TRUE(pixel_is(p, 430, 600, kRed));
+  EXPECT_TRUE(pixel_is(p, 370, 800, kBlue));
+  EXPECT_TRUE(pixel_is(p, 430, 800, kRed));
+  EXPECT_TRUE(pixel_is(p, 100, 100, kGreen));
+  EXPECT_TRUE(pixel_is(p, 100, 300, {64, 64, 64}, 4));  // 0.5 x 0.5 of white over black
+}
+
+TEST_F(RenderTest, ContainersClipAndHiddenObjectsAreNotDrawn) {
+  start();
+  auto box = rt().newContainer(stage(), 20, 20);  // pixels 480..520
+  box->x = 250;
+  box->y = 400;
+  rt().newRect(box.get(), 0, 0, 100, 100)->setFillColor(1, 1, 1);
+  auto hidden = rt().newRect(stage(), 50, 50, 20, 20);
+  hidden->isVisible = false;
+  auto clear = rt().newRect(stage(), 100, 50, 20, 20);
+  clear->alpha = 0;
+  auto hidden_group = rt().newGroup(stage());
+  hidden_group->isVisible = false;
+  rt().newRect(hidden_group.get(), 150, 50, 20, 20);
+
+  const Picture p = shot();
+  EXPECT_TRUE(pixel_is(p, 500, 800, kWhite));
+  EXPECT_TRUE(pixel_is(p, 518, 818, kWhite));
+  EXPECT_TRUE(pixel_is(p, 530, 800, kBlack));
+  EXPECT_TRUE(pixel_is(p, 500, 770, kBlack));
+  EXPECT_TRUE(pixel_is(p, 100, 100, kBlack));
+  EXPECT_TRUE(pixel_is(p, 200, 100, kBlack));
+  EXPECT_TRUE(pixel_is(p, 300, 100, kBlack));
+  rt().renderer().build_draw_list(rt().stage());
+  EXPECT_EQ(rt().renderer().draw_list_size(), 1u);  // only the clipped rectangle
+}
+
+TEST_F(RenderTest, BlendModes) {
+  start();
+  struct Case {
+    const char* mode;
+    double r, g, b;
+    Rgba want;
+  };
+  // Over mid grey (128). The software renderer has no custom blend: "screen" falls back to "add".
+  const Case cases[] = {
+      {"normal", 1, 0, 0, kRed},
+      {"add", 0.5, 0.5, 0.5, {255, 255, 255}},
+      {"multiply", 1, 0, 0, {128, 0, 0}},
+      {"screen", 0.5, 0.5, 0.5, {255, 255, 255}},
+  };
+  double x = 20;
+  for (const auto& c : cases) {
+    rt().newRect(stage(), x, 40, 20, 20)->setFillColor(0.5, 0.5, 0.5);
+    auto top = rt().newRect(stage(), x, 40, 20, 20);
+    top->setFillColor(c.r, c.g, c.b);
+    top->blendMode = engine::blend_from_name(c.mode);
+    x += 40;
+  }
+  const Picture p = shot();
+  x = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    EXPECT_TRUE(pixel_is(p, static_cast<int>(x * 2), 80, c.want));
+    x += 40;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+TEST_F(RenderTest, TextIsMeasuredWrappedAndDrawn) {
+  start();
+  if (!install_font()) GTEST_SKIP() << "no DejaVu fonts on this machine";
+  auto hello = rt().newText(stage(), "Hello", 100, 100, "DejaVuSans.ttf", 20);
+  EXPECT_GT(hello->width, 30);
+  EXPECT_LT(hello->width, 80);
+  EXPECT_GT(hello->height, 18);
+  EXPECT_LT(hello->height, 30);
+  const double one_line = hello->height;
+  const double short_width = hello->width;
+  rt().setText(*hello, "Hello, world");
+  EXPECT_GT(hello->width, short_width * 1.5);
+
+  auto wrapped = rt().newText(stage(), "one two three four five six", 200, 300, "DejaVuSans", 12, 60,
+                              engine::TextAlign::Center);
+  EXPECT_EQ(wrapped->width, 60);
+  EXPECT_GT(wrapped->height, 2.5 * wrapped->fontSize);
+
+  auto lost = rt().newText(stage(), "nothing", 10, 10, "NoSuchFont.ttf", 9);
+  EXPECT_EQ(lost->width, 0);
+  EXPECT_EQ(lost->height, 9);
+
+  auto big = rt().newText(stage(), "IIIIII", 160, 400, "DejaVuSans.ttf", 40);
+  big->setFillColor(0, 1, 0);
+  const Picture p = shot();
+  // Somewhere in the box of the big text, green glyph pixels; the box edge stays black.
+  bool green = false;
+  const int y = static_cast<int>(400 * 2);
+  for (int x = static_cast<int>((160 - big->width / 2) * 2); x < (160 + big->width / 2) * 2; ++x)
+    green = green || pixel_is(p, x, y, kGreen, 40);
+  EXPECT_TRUE(green);
+  EXPECT_TRUE(pixel_is(p, static_cast<int>((160 - big->width / 2) * 2) - 2, y, kBlack));
+  EXPECT_GT(wrapped->height, 2 * one_line * 12 / 20);
+}
+
+TEST_F(RenderTest, BitmapTextFromAGlyphPage) {
+  start();
+  // Glyph "A" is a solid 8 x 8 square at the page's origin; the page is 16 x 8.
+  ASSERT_TRUE(engine_test::write_png(res() / "fonts/blocks.png", 16, 8,
+                                     [](int x, int) { return x < 8 ? kWhite : Rgba{0, 0, 0, 0}; }));
+  std::ofstream(res() / "fonts/blocks.json")
+      << R"({"size":8,"lineHeight":10,"base":8,"page":"blocks.png",)"
+      << R"("chars":{"65":{"x":0,"y":0,"w":8,"h":8,"xoffset":0,"yoffset":0,"xadvance":10}}})";
+  auto text = rt().newBitmapText(stage(), "AA", "blocks", 16);  // drawn at twice the page's size
+  EXPECT_EQ(text->width, 40);
+  EXPECT_EQ(text->height, 20);
+  text->anchorX = text->anchorY = 0;
+  text->x = text->y = 100;
+  text->setFillColor(1, 0, 0);
+  auto two_lines = rt().newBitmapText(stage(), "A\nA?", "blocks", 8);  // "?" has no glyph
+  EXPECT_EQ(two_lines->width, 10);
+  EXPECT_EQ(two_lines->height, 20);
+
+  const Picture p = shot();
+  EXPECT_TRUE(pixel_is(p, 216, 216, kRed));  // first glyph: content 100..116
+  EXPECT_TRUE(pixel_is(p, 236, 216, kBlack));  // the gap: 116..120
+  EXPECT_TRUE(pixel_is(p, 256, 216, kRed));  // second glyph: 120..136
+  EXPECT_TRUE(pixel_is(p, 216, 236, kBlack));  // below the glyphs
+}
+
+// ---------------------------------------------------------------------------------------------
+// "-hd" pictures and sheets
+
+TEST_F(RenderTest, HdTwinIsUsedFromScale1_75) {
+  struct Case {
+    int w, h;
+    bool hd;
+  };
+  const Case cases[] = {{560, 840, true}, {559, 838, false}, {640, 960, true}, {320, 480, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    start(c.w, c.h);
+    for (const fs::path& root : {res(), docs()}) {
+      ASSERT_TRUE(engine_test::write_png(root / "images/dot.png", 10, 10, kRed));
+      ASSERT_TRUE(engine_test::write_png(root / "images/dot-hd.png", 20, 20, kBlue));
+    }
+    auto dot = rt().newImage(stage(), "images/dot.png");
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->width, 10);  // content units, whichever file was taken
+    EXPECT_EQ(dot->height, 10);
+    EXPECT_EQ(dot->pixel_ratio, c.hd ? 2 : 1);
+    EXPECT_EQ(dot->image, "images/dot.png");
+    EXPECT_EQ(fs::path(dot->file).filename(), c.hd ? "dot-hd.png" : "dot.png");
+    dot->x = dot->y = 100;
+    auto from_docs = rt().newImageRect(stage(), "images/dot.png", 10, 10, engine::Dir::Documents);
+    ASSERT_TRUE(from_docs);
+    EXPECT_EQ(fs::path(from_docs->file).parent_path().parent_path(), docs());
+    EXPECT_EQ(from_docs->pixel_ratio, c.hd ? 2 : 1);
+
+    const Picture p = shot();
+    const double s = rt().screen().scale;
+    EXPECT_TRUE(pixel_is(p, static_cast<int>(100 * s), static_cast<int>(100 * s), c.hd ? kBlue : kRed));
+  }
+}
+
+TEST_F(RenderTest, MissingPicturesGiveNothing) {
+  start();
+  EXPECT_EQ(rt().newImage(stage(), "images/none.png"), nullptr);
+  EXPECT_EQ(rt().newImageRect(stage(), "images/none.png", 5, 5, engine::Dir::Documents), nullptr);
+  EXPECT_EQ(rt().newImageRect(stage(), "../escape.png", 5, 5), nullptr);
+  std::ofstream(res() / "broken.png") << "not a picture";
+  EXPECT_EQ(rt().newImage(stage(), "broken.png"), nullptr);
+  EXPECT_EQ(rt().stage().numChildren(), 1);  // only the scene manager's group
+}
+
+TEST_F(RenderTest, APictureRewrittenOnDiskIsReadAgain) {
+  start();
+  const fs::path file = docs() / "banner.png";
+  std::ofstream(file) << "half a download";
+  EXPECT_EQ(rt().newImage(stage(), "banner.png", engine::Dir::Documents), nullptr);
+  ASSERT_TRUE(engine_test::write_png(file, 8, 4, kGreen));
+  auto banner = rt().newImage(stage(), "banner.png", engine::Dir::Documents);
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->width, 8);  // a plain picture counts 1:1 even where "-hd" ones are preferred
+  EXPECT_EQ(banner->pixel_ratio, 1);
+  // A newer banner under the same name replaces the cached one.
+  ASSERT_TRUE(engine_test::write_png(file, 16, 4, kRed));
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+  auto newer = rt().newImage(stage(), "banner.png", engine::Dir::Documents);
+  ASSERT_TRUE(newer);
+  EXPECT_EQ(newer->width, 16);
+}
+
+TEST_F(RenderTest, SheetFramesAreCutInPlainPicturePixels) {
+  for (const int w : {320, 640}) {
+    SCOPED_TRACE(w);
+    start(w, w * 3 / 2);
+    // Top half red, bottom half green; the "-hd" twin at twice the pixels.
+    ASSERT_TRUE(engine_test::write_png(res() / "images/sheet.png", 10, 20,
+                                       [](int, int y) { return y < 10 ? kRed : kGreen; }));
+    ASSERT_TRUE(engine_test::write_png(res() / "images/sheet-hd.png", 20, 40,
+                                       [](int, int y) { return y < 20 ? kRed : kGreen; }));
+    auto frame = rt().newImageFrame(stage(), "images/sheet.png", {0, 10, 10, 10}, 40, 40);
+    ASSERT_TRUE(frame);
+    frame->x = frame->y = 100;
+    const Picture p = shot();
+    const double s = rt().screen().scale;
+    for (const double d : {-18.0, 0.0, 18.0}) {
+      EXPECT_TRUE(pixel_is(p, static_cast<int>((100 + d) * s), static_cast<int>((100 + d) * s), kGreen));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The letterbox
+
+TEST_F(RenderTest, ContentIsCentredInTheDeviceScreen) {
+  struct Case {
+    int w, h;
+    std::vector<std::pair<int, int>> inside, outside;
+  };
+  const Case cases[] = {
+      {320, 480, {{0, 0}, {319, 479}}, {}},
+      // scale 1.125: 360 x 540 pixels of content, 15-pixel bars above and below
+      {360, 570, {{0, 17}, {359, 552}}, {{180, 7}, {180, 562}}},
+      // wider, scale 1: bars of 240 pixels left and right
+      {800, 480, {{250, 240}, {550, 240}}, {{230, 240}, {570, 240}}},
+      // taller, scale 1: bars of 160 pixels above and below
+      {320, 800, {{160, 170}, {160, 630}}, {{160, 150}, {160, 650}}},
+      // scale 2.25: 720 x 1080 pixels of content, 100-pixel bars
+      {720, 1280, {{360, 110}, {360, 1170}}, {{360, 90}, {360, 1190}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    start(c.w, c.h);
+    rt().newRect(stage(), 160, 240, 320, 480)->setFillColor(1, 0, 0);
+    const Picture p = shot();
+    EXPECT_EQ(p.width(), c.w);
+    EXPECT_EQ(p.height(), c.h);
+    for (const auto& [x, y] : c.inside) EXPECT_TRUE(pixel_is(p, x, y, kRed));
+    for (const auto& [x, y] : c.outside) EXPECT_TRUE(pixel_is(p, x, y, kBlack));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+TEST_F(RenderTest, ScreenshotsArePngOrJpegByExtension) {
+  start();
+  rt().newRect(stage(), 160, 240, 100, 100)->setFillColor(0, 0, 1);
+  for (const char* name : {"a.png", "b.jpg", "c.JPEG"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = holder->dir.path / name;
+    ASSERT_TRUE(rt().screenshot(file));
+    std::ifstream in(file, std::ios::binary);
+    unsigned char magic[2] = {0, 0};
+    in.read(reinterpret_cast<char*>(magic), 2);
+    const bool png = std::string(name).ends_with(".png");
+    EXPECT_EQ(magic[0], png ? 0x89 : 0xFF);
+    EXPECT_EQ(magic[1], png ? 'P' : 0xD8);
+    const Picture p(file);
+    EXPECT_EQ(p.width(), 640);
+    EXPECT_TRUE(pixel_is(p, 320, 480, kBlue, 8));
+  }
+  EXPECT_FALSE(rt().screenshot(holder->dir.path / "no/such/folder/x.png"));
+  EXPECT_FALSE(fs::exists(holder->dir.path / "no"));
+}
+
+TEST_F(RenderTest, CaptureDrawsOnlyTheSubtreeCroppedToItsBounds) {
+  start();
+  auto photo = rt().newGroup(stage());
+  photo->x = 10;
+  rt().newRect(photo.get(), 50, 50, 20, 10)->setFillColor(1, 0, 0);  // content 50..70 x 45..55
+  auto face = rt().newCircle(photo.get(), 65, 50, 3);                 // content 72..78
+  face->setFillColor(0, 0, 1);
+  rt().newRect(stage(), 60, 50, 100, 100)->setFillColor(0, 1, 0);  // on top, but not part of the photo
+
+  const fs::path file = holder->dir.path / "photo.png";
+  ASSERT_TRUE(rt().capture_object(*photo, file));
+  const Picture p(file);
+  EXPECT_EQ(p.width(), 56);  // content 50..78 at two pixels a unit
+  EXPECT_EQ(p.height(), 20);
+  EXPECT_TRUE(pixel_is(p, 5, 10, kRed));
+  EXPECT_TRUE(pixel_is(p, 50, 10, kBlue));
+  EXPECT_EQ(p.at(54, 2).a, 0);  // nothing drawn there: transparent
+  // The screen is not disturbed by the capture.
+  const Picture screen = shot();
+  EXPECT_TRUE(pixel_is(screen, 130, 100, kGreen));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "engine/script.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/runtime.hpp"
+#include "headless.hpp"
+
+namespace {
+
+using engine::Phase;
+using engine::run_script;
+
+// A tiny scene: one named pad that records the touches it gets, in content units.
+class PadScene : public engine::Scene {
+ public:
+  explicit PadScene(std::vector<std::string>& log) : log_(log) {}
+  void create() override {
+    auto pad = engine::Rect::make(100, 100);
+    pad->name = "pad";
+    pad->x = 160;
+    pad->y = 240;
+    pad->addTouchListener([this](engine::TouchEvent& e) {
+      log_.push_back(e.phase + " " + engine::format_number(e.x) + "," + engine::format_number(e.y));
+      return true;
+    });
+    view->insert(pad);
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+struct ScriptTest : ::testing::Test {
+  engine_test::Headless rt;
+  std::vector<std::string> touches;
+  ScriptTest() {
+    rt->scenes().register_scene("menu", [this] { return std::make_unique<PadScene>(touches); });
+    rt->scenes().goto_scene("menu", "none", 0);
+  }
+};
+
+TEST_F(ScriptTest, TapIsADownAndAnUpOneFrameApart) {
+  const auto before = rt->frame_count();
+  const auto result = run_script(*rt, "# a comment\n\ntap 150 250\n");
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(touches, (std::vector<std::string>{"began 150,250", "ended 150,250"}));
+  EXPECT_EQ(rt->frame_count() - before, 2u);
+}
+
+TEST_F(ScriptTest, DragMovesEverySixtiethOfASecondAlongTheLine) {
+  const auto result = run_script(*rt, "drag 120 240 180 240 100");
+  ASSERT_TRUE(result.ok) << result.error;
+  // 100 ms is six frames: six moves, the last one at the end point.
+  EXPECT_EQ(touches, (std::vector<std::string>{"began 120,240", "moved 130,240", "moved 140,240", "moved 150,240",
+                                               "moved 160,240", "moved 170,240", "moved 180,240", "ended 180,240"}));
+}
+
+TEST_F(ScriptTest, WaitAdvancesTheClockAndQuitStops) {
+  const double start = rt->now_ms();
+  const auto result = run_script(*rt, "wait 1000\nquit\ntap 160 240\n");
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(result.quit);
+  EXPECT_TRUE(rt->quitting());
+  EXPECT_NEAR(rt->now_ms() - start, 1000, 1000.0 / 60);
+  EXPECT_TRUE(touches.empty());  // nothing after quit runs
+}
+
+TEST_F(ScriptTest, AnswerReachesTheNewestOpenAlertAndKeysAreDelivered) {
+  std::vector<int> answers;
+  rt->alerts().show("Confirm", "Leave?", {"No", "Yes"}, [&](int index) { answers.push_back(index); });
+  std::vector<std::string> keys;
+  rt->input().addKeyListener([&](const engine::KeyEvent& e) {
+    keys.push_back(e.phase + " " + e.keyName);
+    return true;
+  });
+  const auto result = run_script(*rt, "answer 2\nkey back\n");
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(answers, (std::vector<int>{2}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"down back", "up back"}));
+  EXPECT_TRUE(rt->alerts().open().empty());
+}
+
+TEST_F(ScriptTest, BadLinesStopTheScriptWithTheirLineNumber) {
+  struct Case {
+    const char* script;
+    int line;
+  };
+  const Case cases[] = {
+      {"tap 1 2\n\nbogus 3\ntap 4 5", 3},
+      {"# only\ntap 1", 2},
+      {"tap one 2", 1},
+      {"wait 10\ndrag 1 2 3 4", 2},
+      {"tap 1 2 3", 1},
+      {"answer 1", 1},  // no alert is open
+      {"wait -5", 1},
+      {"key", 1},
+      {"\n\n\n  wait 1e", 4},
+  };
+  for (const auto& c : cases) {
+    const auto result = run_script(*rt, c.script);
+    EXPECT_FALSE(result.ok) << c.script;
+    EXPECT_EQ(result.line, c.line) << c.script;
+    EXPECT_FALSE(result.error.empty()) << c.script;
+  }
+  touches.clear();
+  run_script(*rt, "tap 160 240\nnope\ntap 160 240");
+  EXPECT_EQ(touches.size(), 2u);  // the line after the bad one never ran
+}
+
+TEST_F(ScriptTest, DumpDescribesSceneTimeAlertsUrlsAndTheTree) {
+  rt->alerts().show("Rate", "Like it?", {"Rate", "Remind me later"}, nullptr);
+  rt->system().open_url("https://example.com/page");
+  const engine::Value dump = engine::dump_tree(*rt);
+  EXPECT_EQ(dump["scene"].asString(), "menu");
+  EXPECT_TRUE(dump["time_ms"].isNumeric());
+  ASSERT_EQ(dump["alerts"].size(), 1u);
+  EXPECT_EQ(dump["alerts"][0]["title"].asString(), "Rate");
+  EXPECT_EQ(dump["alerts"][0]["buttons"][1].asString(), "Remind me later");
+  EXPECT_EQ(dump["opened_urls"][0].asString(), "https://example.com/page");
+
+  const engine::Value& stage = dump["stage"];
+  EXPECT_EQ(stage["type"].asString(), "group");
+  // stage > scene root > the scene's view > the pad
+  const engine::Value& pad = stage["children"][0]["children"][0]["children"][0];
+  EXPECT_EQ(pad["type"].asString(), "rect");
+  EXPECT_EQ(pad["name"].asString(), "pad");
+  EXPECT_EQ(pad["x"].asDouble(), 160);
+  ASSERT_EQ(pad["bounds"].size(), 4u);
+  EXPECT_EQ(pad["bounds"][0].asDouble(), 110);
+  EXPECT_EQ(pad["bounds"][3].asDouble(), 290);
+  for (const char* key : {"xScale", "yScale", "rotation", "alpha", "isVisible", "isHitTestable", "anchorX", "anchorY"})
+    EXPECT_TRUE(pad.isMember(key)) << key;
+  EXPECT_FALSE(pad.isMember("children"));
+
+  // The script command writes the same document.
+  const auto file = rt.dir.path / "dump.json";
+  ASSERT_TRUE(run_script(*rt, "dump " + file.string()).ok);
+  std::ifstream in(file);
+  const auto written = engine::json_decode(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ((*written)["stage"], stage);
+}
+
+TEST_F(ScriptTest, ScriptFileIsReadAndAMissingOneFails) {
+  const auto file = rt.dir.path / "steps.txt";
+  std::ofstream(file) << "tap 160 240\n";
+  EXPECT_TRUE(engine::run_script_file(*rt, file).ok);
+  EXPECT_EQ(touches.size(), 2u);
+  EXPECT_FALSE(engine::run_script_file(*rt, rt.dir.path / "missing.txt").ok);
+}
+
+}  // namespace

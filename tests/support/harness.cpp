@@ -1,0 +1,105 @@
+#include "tests/support/harness.hpp"
+
+#include <random>
+#include <stdexcept>
+
+#include "app/config.hpp"
+#include "app/main.hpp"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int i = 0; i < 100; ++i) {
+    auto candidate = base / ("salon-test-" + std::to_string(rd()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+Harness::Harness(HarnessOptions o) : base_time_(o.systemTime) {
+  if (o.documents.empty()) {
+    temp_ = std::make_unique<TempDir>();
+    documents_ = temp_->path() / "documents";
+    std::filesystem::create_directories(documents_);
+  } else {
+    documents_ = o.documents;
+  }
+  engine::RuntimeConfig c;
+  app::config::apply(c);
+  c.headless = true;
+  c.screenWidth = o.screenWidth;
+  c.screenHeight = o.screenHeight;
+  c.resourceDir = SALON_TEST_RESOURCE_DIR;
+  c.documentsDir = documents_;
+  c.temporaryDir = temp_ ? temp_->path() : std::filesystem::temp_directory_path();
+  c.picturesDir = documents_ / "Pictures";
+  c.device = engine::DeviceProfile::for_target(o.target);
+  if (o.simulator) c.device.environment = "simulator";
+  if (!o.platform.empty()) c.device.platform = o.platform;
+  if (o.apiLevel > 0) c.device.apiLevel = o.apiLevel;
+  c.seed = o.seed;
+  c.systemTime = [this]() { return base_time_ + time_offset_ + (runtime_ ? runtime_->now_ms() / 1000 : 0); };
+  runtime_ = std::make_unique<engine::Runtime>(c);
+  runtime_->set_log_sink([](const std::string&) {});
+  app_ = std::make_unique<app::App>(*runtime_);
+  if (o.start) app::main(*app_, app::StartOptions{o.target, o.debug});
+}
+
+Harness::~Harness() {
+  app_.reset();
+  runtime_.reset();
+}
+
+void Harness::frames(int n) {
+  for (int i = 0; i < n; ++i) runtime_->step();
+}
+
+void Harness::down(double x, double y) {
+  runtime_->input().queue_touch("began", x, y);
+  runtime_->step();
+}
+void Harness::move(double x, double y) {
+  runtime_->input().queue_touch("moved", x, y);
+  runtime_->step();
+}
+void Harness::up(double x, double y) {
+  runtime_->input().queue_touch("ended", x, y);
+  runtime_->step();
+}
+
+void Harness::tap(double x, double y) {
+  down(x, y);
+  up(x, y);
+}
+
+void Harness::drag(const std::vector<engine::Point>& path, double ms_per_step) {
+  if (path.empty()) return;
+  down(path.front().x, path.front().y);
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    runtime_->input().queue_touch("moved", path[i].x, path[i].y);
+    runtime_->advance(ms_per_step);
+  }
+  up(path.back().x, path.back().y);
+}
+
+void Harness::key(const std::string& name) {
+  runtime_->input().queue_key("down", name);
+  runtime_->step();
+  runtime_->input().queue_key("up", name);
+  runtime_->step();
+}
+
+engine::ObjectPtr Harness::find(const std::string& name) { return engine::find_by_name(runtime_->stage_ptr(), name); }
+
+}  // namespace testing_support

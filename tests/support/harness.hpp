@@ -1,0 +1,74 @@
+#pragma once
+// Drives the whole game headless for tests: a fresh documents directory, a seeded random source, the
+// real resources, and the moves a child makes (tap, drag, back key) on the virtual clock.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/globals.hpp"
+#include "engine/runtime.hpp"
+
+namespace testing_support {
+
+// A temporary directory removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct HarnessOptions {
+  std::string target = "play";
+  int screenWidth = 640, screenHeight = 960;
+  std::uint64_t seed = 7;
+  bool debug = false;
+  bool simulator = false;
+  std::string platform;  // empty: the target's default
+  int apiLevel = -1;
+  double systemTime = 1'800'000'000;  // seconds; advances with the virtual clock
+  std::filesystem::path documents;    // empty: a fresh temporary directory
+  bool start = true;                  // run the start-up sequence
+};
+
+class Harness {
+ public:
+  explicit Harness(HarnessOptions options = {});
+  ~Harness();
+
+  engine::Runtime& rt() { return *runtime_; }
+  app::App& app() { return *app_; }
+  const std::filesystem::path& documents() const { return documents_; }
+
+  // Input in content units; each call steps the frames it needs.
+  void tap(double x, double y);
+  void drag(const std::vector<engine::Point>& path, double ms_per_step = 1000.0 / 60);
+  void down(double x, double y);
+  void move(double x, double y);
+  void up(double x, double y);
+  void key(const std::string& name);  // "down" then "up"
+  void advance(double ms) { runtime_->advance(ms); }
+  void frames(int n);
+
+  engine::ObjectPtr find(const std::string& name);
+  std::string scene() { return runtime_->scenes().current_name(); }
+  bool answer(int button) { return runtime_->alerts().answer(button); }
+  bool screenshot(const std::filesystem::path& file) { return runtime_->screenshot(file); }
+  // Moves the system clock (seconds) without running frames.
+  void shift_system_time(double seconds) { time_offset_ += seconds; }
+
+ private:
+  std::unique_ptr<TempDir> temp_;
+  std::filesystem::path documents_;
+  double base_time_ = 0, time_offset_ = 0;
+  std::unique_ptr<engine::Runtime> runtime_;
+  std::unique_ptr<app::App> app_;
+};
+
+}  // namespace testing_support
