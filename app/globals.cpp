@@ -1,8 +1,11 @@
 #include "app/globals.hpp"
 
+#include "app/console.hpp"
+#include "app/fps.hpp"
 #include "app/settings.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
+#include "native/permissions.hpp"
 
 namespace app {
 
@@ -12,6 +15,10 @@ App::App(engine::Runtime& runtime) : rt(runtime) {}
 App::~App() {
   sounds.reset();
   utils.reset();
+  permission_popup.reset();
+  performance_output.reset();
+  if (console == debug_console.get()) console = nullptr;
+  debug_console.reset();
 }
 
 }  // namespace app

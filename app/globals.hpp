@@ -7,12 +7,20 @@
 
 #include "engine/runtime.hpp"
 
+namespace native {
+class PermissionPopup;
+}
+
 namespace app {
 
 struct Settings;
 class Utils;
 class Sounds;
 class Console;
+class DebugConsole;
+namespace fps {
+class PerformanceOutput;
+}
 
 // The player's record, kept in "session.dat". Absent fields stay absent: readers decide what an
 // absent switch means.
@@ -39,6 +47,11 @@ struct App {
   int choosen_character_id = 4;
   bool KEY_EVENT_BLOCKED = false;
   Console* console = nullptr;  // set by the error handler's installation
+
+  // Modules with state of their own, made on first use and kept for the game instance's life.
+  std::unique_ptr<DebugConsole> debug_console;  // the console the error handler made
+  std::unique_ptr<fps::PerformanceOutput> performance_output;
+  std::unique_ptr<native::PermissionPopup> permission_popup;
 
   const Settings& settings() const { return *pimvel_settings; }
 };

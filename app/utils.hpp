@@ -22,6 +22,16 @@ struct ImageSuffix {
   operator const std::string&() const { return suffix; }
 };
 
+// What the outline recorder takes (utils.create_polygon).
+struct PolygonParams {
+  std::optional<engine::Color> color;    // red when absent
+  std::shared_ptr<engine::Group> group;  // points in its local coordinates, the line inside it
+  bool terminal = false;                 // dump the points after each one
+  std::optional<std::string> filename;   // saved as "<filename>.json" after each point
+};
+
+struct DevToolState;
+
 // A session record from decoded JSON: nothing unless it is an object; fields of the wrong type are
 // left absent.
 std::optional<Session> decode_session(const engine::Value& value);
@@ -114,6 +124,27 @@ class Utils {
   void displayMemUsage(bool stop = false);
   // The sound files' extension: ".caf" on "itunes", ".ogg" on every other target.
   std::string get_sfx_suffix() const;
+  // A nearly invisible strip at the visible area's top-left corner; touching it saves
+  // "shots_android_<n>.jpg" in the documents directory: mode 1 the screen, 2 the current scene, 3 the
+  // stage.
+  void screenshotButton(int mode = 1);
+  // Debug builds only (else false): the object can be dragged and shows its id and position.
+  bool show_coords(const std::shared_ptr<engine::DisplayObject>& object);
+  // A line on the stage through x1, y1, x2, y2, ...; null for fewer than two points.
+  std::shared_ptr<engine::Line> draw_outline(const std::vector<double>& flat) const;
+  static std::vector<double> polygon2outline(const std::vector<engine::Point>& points);
+  static std::vector<engine::Point> outline2polygon(const std::vector<double>& flat);
+  // Records the points of unconsumed touches as they end and draws the outline through them; a new
+  // call replaces the earlier recorder.
+  void create_polygon(const PolygonParams& params = {});
+  engine::Point random_point_on_line(engine::Point a, engine::Point b, int steps = 100);
+  void list_timers() const;
+  // Saves each animation of a skeleton-animation document among the resources as
+  // "<prefix><name>.json" in the documents directory; with `output`, also the document without them.
+  void spine_export_animations(const std::string& file, const std::string& prefix = "",
+                               const std::optional<std::string>& output = std::nullopt) const;
+  // True when the object lies wholly outside the visible area; touching an edge counts as inside.
+  bool off_screen(const engine::DisplayObject& object) const;
 
  private:
   struct MemoryMarks {
@@ -140,6 +171,7 @@ class Utils {
   MemoryMarks marks_;
   engine::ListenerId monitor_listener_ = 0;
   std::unique_ptr<MemoryPanel> memory_panel_;
+  std::shared_ptr<DevToolState> dev_tools_;  // made on first use; handlers hold it weakly
 };
 
 }  // namespace app

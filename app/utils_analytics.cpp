@@ -123,6 +123,14 @@ bool Utils::log(const engine::Value& event, const std::optional<std::string>& ca
 // --- Errors that escape a callback ---
 
 void Utils::handleErrors(bool stop) {
+  if (!app_.console) {
+    // Made in release builds too; it shows nothing unless a debug build prints an error into it.
+    app_.debug_console = std::make_unique<DebugConsole>(app_);
+    ConsoleParams params;
+    params.font_size = 6;
+    app_.debug_console->start(params);
+    app_.console = app_.debug_console.get();
+  }
   if (stop) {
     app_.rt.set_error_handler(nullptr);
     handling_errors_ = false;

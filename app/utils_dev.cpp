@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/fps.hpp"
 #include "app/utils.hpp"
 
 namespace app {
@@ -52,6 +53,11 @@ void Utils::monitorMem(bool stop) {
 void Utils::displayMemUsage(bool stop) {
   if (memory_panel_) {
     app_.rt.removeFrameListener(memory_panel_->frame);
+    // The frame-rate meter lives on after the panel: back onto the stage, out of sight.
+    if (const auto& meter = app_.performance_output) {
+      app_.rt.stage().insert(meter->group);
+      meter->group->isVisible = false;
+    }
     memory_panel_->group->removeSelf();
     memory_panel_.reset();
   }
@@ -86,6 +92,12 @@ void Utils::displayMemUsage(bool stop) {
   panel->textures = text("", 90, 12, 1);
   panel->memory_high = text("", 190, 2, 1);
   panel->texture_high = text("", 190, 12, 1);
+
+  fps::PerformanceOutput& meter = fps::PerformanceOutput::new_(app_);
+  panel->group->insert(meter.group);
+  meter.group->x = 230;
+  meter.group->y = 2;
+  meter.group->isVisible = true;
 
   MemoryPanel* shown = panel.get();
   panel->frame = rt.addFrameListener([this, shown](double) {

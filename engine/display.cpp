@@ -79,6 +79,7 @@ void Group::insert(int index, const ObjectPtr& object) {
   const int position = std::clamp(index, 1, numChildren() + 1) - 1;
   children_.insert(children_.begin() + position, keep);
   object->parent_ = std::static_pointer_cast<Group>(shared_from_this());
+  object->reorder_mark_ = 0;  // a mark of the old group's re-ordering means nothing here
 }
 
 ObjectPtr Group::child(int index) const {
@@ -95,6 +96,38 @@ int Group::index_of(const DisplayObject* object) const {
 void Group::remove(const DisplayObject* object) {
   const int index = index_of(object);
   if (index > 0) child(index)->removeSelf();
+}
+
+void Group::reorder_to_front(std::span<DisplayObject* const> objects) {
+  // Marks instead of searches: listed children get this pass's mark, then, from the last listed
+  // backwards, the places at the end; a second listing finds its object placed already.
+  const std::uint64_t listed = ++reorder_stamp_ * 2, placed = listed + 1;
+  const std::weak_ptr<DisplayObject> self = weak_from_this();
+  const auto is_child = [&self](const DisplayObject* o) {
+    return !o->parent_.owner_before(self) && !self.owner_before(o->parent_);
+  };
+  for (DisplayObject* o : objects)
+    if (o && is_child(o)) o->reorder_mark_ = listed;
+  std::size_t back = children_.size();
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    DisplayObject* o = *it;
+    if (!o || o->reorder_mark_ != listed) continue;
+    o->reorder_mark_ = placed;
+    o->reorder_slot_ = --back;
+  }
+  if (back == children_.size()) return;  // nothing listed lives here
+
+  std::vector<ObjectPtr> next = std::move(reorder_buffer_);
+  next.clear();
+  next.resize(children_.size());
+  std::size_t front = 0;
+  for (ObjectPtr& child : children_) {
+    const std::size_t at = child->reorder_mark_ == placed ? child->reorder_slot_ : front++;
+    next[at] = std::move(child);
+  }
+  children_.swap(next);
+  next.clear();
+  reorder_buffer_ = std::move(next);
 }
 
 void Group::detach(const DisplayObject* object) {

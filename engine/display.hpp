@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,10 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   };
   std::vector<Listener> listeners_;
   ListenerId next_listener_ = 1;
+  // Scratch of Group::reorder_to_front: which pass of its group's last re-order saw this object, and
+  // the place it was given.
+  std::uint64_t reorder_mark_ = 0;
+  std::size_t reorder_slot_ = 0;
 };
 
 using ObjectPtr = std::shared_ptr<DisplayObject>;
@@ -151,6 +156,10 @@ class Group : public DisplayObject {
   // Position (from 1) of a child, 0 when it is not a child.
   int index_of(const DisplayObject* object) const;
   void remove(const DisplayObject* object);  // same as object->removeSelf() for a child
+  // Brings the listed children to the front in the order given (the last frontmost) in one pass, as
+  // toFront on each in turn would; the other children keep their order behind them. Objects that are
+  // not children of this group are ignored; an object listed twice counts at its last place.
+  void reorder_to_front(std::span<DisplayObject* const> objects);
 
   bool hit_local(double, double) const override { return false; }
   Bounds local_box() const override { return {}; }
@@ -163,6 +172,8 @@ class Group : public DisplayObject {
   friend class DisplayObject;
   void detach(const DisplayObject* object);  // unlink without making inert (re-parenting)
   std::vector<ObjectPtr> children_;
+  std::uint64_t reorder_stamp_ = 0;        // raised by each reorder_to_front
+  std::vector<ObjectPtr> reorder_buffer_;  // kept so that re-ordering allocates only once
 };
 
 // A group that clips what it draws, and the touches it passes on, to a width x height rectangle

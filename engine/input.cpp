@@ -75,15 +75,19 @@ bool Input::collect_hits(const std::shared_ptr<DisplayObject>& object, const Aff
   if (!object->is_live() || (!shown(*object) && !object->isHitTestable)) return false;
   const Affine t = parent * object->local_transform();
   if (t.determinant() == 0) return false;  // a zero scale spans nothing
-  const Point local = t.inverse().apply(x, y);
+  const auto local = [&] { return t.inverse().apply(x, y); };
   bool hit = false;
   if (const auto* group = dynamic_cast<const Group*>(object.get())) {
-    if (dynamic_cast<const Container*>(group) && !group->local_box().contains(local.x, local.y)) return false;
+    if (dynamic_cast<const Container*>(group)) {
+      const Point p = local();
+      if (!group->local_box().contains(p.x, p.y)) return false;
+    }
     // Front to back; the group itself counts as hit when something inside it is.
     const auto& children = group->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) hit = collect_hits(*it, t, x, y, hits) || hit;
   } else {
-    hit = object->hit_local(local.x, local.y);
+    const Point p = local();
+    hit = object->hit_local(p.x, p.y);
   }
   if (hit && object->has_touch_listeners()) hits.push_back({object, object->listener_serial()});
   return hit;
@@ -180,7 +184,8 @@ bool Input::dispatch_key(const KeyEvent& event) {
 
 void Input::dispatch_system(const std::string& type) {
   Depth depth(*this);
-  for_each_slot(system_, system_.size(), [&](SystemListener& fn) { run_guarded(guard_, "system listener", [&] { fn(type); }); });
+  for_each_slot(system_, system_.size(),
+                [&](SystemListener& fn) { run_guarded(guard_, "system listener", [&] { fn(type); }); });
 }
 
 ListenerId Input::addKeyListener(KeyListener listener) { return add_slot(keys_, next_id_, std::move(listener)); }

@@ -14,6 +14,7 @@
 
 #include "engine/json.hpp"
 #include "engine/particles.hpp"
+#include "engine/raster.hpp"
 #include "engine/runtime.hpp"
 
 namespace engine {
@@ -27,10 +28,23 @@ constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_ARGB8888;
 constexpr const char* kSystemFont = "DejaVuSans.ttf";
 constexpr SDL_FPoint kNoUv[4] = {};
 
-struct TextureEntry {
-  SDL_Texture* texture = nullptr;
-  SDL_Texture* premultiplied = nullptr;  // made on first use with the exact "screen" blend
+// A picture as the backend draws it: a GPU texture, or ARGB pixels for the software rasteriser.
+struct Tex {
+  SDL_Texture* gpu = nullptr;
+  SDL_Texture* gpu_premultiplied = nullptr;  // made on first use by "multiply" and "screen"
+  SDL_Surface* cpu = nullptr;
   int w = 0, h = 0;
+  bool ok() const { return gpu || cpu; }
+  void release() {
+    if (gpu) SDL_DestroyTexture(gpu);
+    if (gpu_premultiplied) SDL_DestroyTexture(gpu_premultiplied);
+    if (cpu) SDL_FreeSurface(cpu);
+    *this = Tex{};
+  }
+};
+
+struct TextureEntry {
+  Tex tex;
   fs::file_time_type stamp{};
   bool failed = false;
 };
@@ -39,14 +53,16 @@ struct Clip {
   SDL_Rect rect{0, 0, 0, 0};
   bool on = false;
   bool operator==(const Clip& o) const {
-    return on == o.on && (!on || (rect.x == o.rect.x && rect.y == o.rect.y && rect.w == o.rect.w && rect.h == o.rect.h));
+    return on == o.on &&
+           (!on || (rect.x == o.rect.x && rect.y == o.rect.y && rect.w == o.rect.w && rect.h == o.rect.h));
   }
 };
 
-// One SDL_RenderGeometry call: consecutive pieces with the same texture, blend and clip share one.
+// One batch of triangles: consecutive pieces with the same picture, blend and clip share one.
 struct Command {
-  SDL_Texture* texture;
-  SDL_BlendMode blend;
+  const Tex* tex;
+  BlendMode mode;
+  bool premultiplied;  // GPU only: the picture's premultiplied twin and premultiplied vertex colours
   Clip clip;
   int first_vertex, vertex_count, first_index, index_count;
 };
@@ -81,7 +97,7 @@ struct TextEntry {
   std::string text, font;
   int pixel_size = 0, wrap_px = 0;
   TextAlign align = TextAlign::Left;
-  SDL_Texture* texture = nullptr;
+  Tex tex;
   int w = 0, h = 0;  // pixels; h is the font's line height for an empty text
   bool has_font = false;
 };
@@ -134,7 +150,10 @@ bool is_jpeg(const fs::path& file) {
 
 // Writes a picture through a temporary file in the same folder, so a failed write leaves no half file.
 bool write_picture(SDL_Surface* surface, const fs::path& file) {
-  const fs::path temp = file.parent_path() / ("." + file.filename().string() + ".tmp");
+  std::string hidden = ".";  // built step by step: "." + string trips a false GCC 12 warning
+  hidden += file.filename().string();
+  hidden += ".tmp";
+  const fs::path temp = file.parent_path() / hidden;
   const int rc = is_jpeg(file) ? IMG_SaveJPG(surface, temp.c_str(), 90) : IMG_SavePNG(surface, temp.c_str());
   std::error_code ec;
   if (rc != 0) {
@@ -149,6 +168,18 @@ bool write_picture(SDL_Surface* surface, const fs::path& file) {
   return true;
 }
 
+SDL_Surface* new_picture(int w, int h) { return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kPixelFormat); }
+
+raster::Image image_of(SDL_Surface* s) {
+  return {static_cast<std::uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4};
+}
+
+// Colour channels multiplied by alpha: the rasteriser's textures, and the GPU's premultiplied blends.
+void premultiply(SDL_Surface* s) {
+  raster::Image img = image_of(s);
+  raster::premultiply(img);
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -156,21 +187,23 @@ struct Renderer::Impl {
   const Screen& screen;
   const Files& files;
 
+  // Two backends. Software (headless, or a window without a GPU renderer): our rasteriser draws into
+  // `frame`, which a window shows through a streaming texture. GPU: SDL_RenderGeometry into `target`,
+  // which is scaled to fit the window when presented.
+  bool cpu = true;
   SDL_Window* window = nullptr;
-  SDL_Renderer* sdl = nullptr;
-  SDL_Surface* surface = nullptr;  // headless: the picture itself
-  SDL_Texture* target = nullptr;   // window: the device screen, scaled to fit when presented
+  SDL_Renderer* sdl = nullptr;     // window runs only
+  SDL_Surface* frame = nullptr;    // software: the device screen
+  SDL_Texture* target = nullptr;   // GPU: the device screen; software window: its streaming copy
   int pw = 0, ph = 0;              // device screen pixels
-  bool exact_screen = false;       // the renderer takes the custom "screen" blend
-  // SDL's software renderer draws untextured upright rectangles as blended fills whatever the blend
-  // mode; such rectangles are then cut through their centre so it keeps them as triangles.
-  bool software = false;
   SDL_BlendMode screen_blend = SDL_BLENDMODE_ADD;
+  bool exact_screen = true;  // the backend does "screen" itself (else it falls back to "add")
 
   DrawList main, shot;
   DrawList* list = &main;  // the list being built
+  std::unique_ptr<raster::Workers> workers;  // made on the first software frame
 
-  std::unordered_map<std::string, TextureEntry> textures;
+  std::unordered_map<std::string, TextureEntry> textures;  // by full path; nodes stay put, so Tex* are stable
   std::map<std::pair<std::string, int>, TTF_Font*> fonts;
   std::unordered_map<const DisplayObject*, TextEntry> texts;
   std::unordered_map<std::string, BitmapFont> bitmap_fonts;
@@ -179,25 +212,17 @@ struct Renderer::Impl {
     pw = screen.pixelWidth > 0 ? screen.pixelWidth : config.screenWidth;
     ph = screen.pixelHeight > 0 ? screen.pixelHeight : config.screenHeight;
     if (pw <= 0 || ph <= 0) throw std::invalid_argument("empty device screen");
-    if (config.headless) {
-      surface = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, kPixelFormat);
-      if (surface) sdl = SDL_CreateSoftwareRenderer(surface);
-    } else {
-      open_window();
-    }
-    if (!sdl) {
+    const bool ok = config.headless ? (frame = new_picture(pw, ph)) != nullptr : open_window();
+    if (!ok) {
       const std::string error = SDL_GetError();
       release();
       throw std::runtime_error("cannot create the renderer: " + error);
     }
-    detect_screen_blend();
-    SDL_RendererInfo info;
-    software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
 
   ~Impl() { release(); }
 
-  void open_window() {
+  bool open_window() {
     // The window starts at the device screen's size, shrunk to fit the desktop; resizing scales the picture.
     int ww = pw, wh = ph;
     SDL_Rect usable;
@@ -208,15 +233,23 @@ struct Renderer::Impl {
     }
     window = SDL_CreateWindow(config.windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
                               SDL_WINDOW_RESIZABLE);
-    if (!window) return;
+    if (!window) return false;
     sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl) return;
-    target = SDL_CreateTexture(sdl, kPixelFormat, SDL_TEXTUREACCESS_TARGET, pw, ph);
-    if (target)
-      SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
-    else
-      SDL_RenderSetLogicalSize(sdl, pw, ph);  // no target textures: let SDL letterbox the drawing
+    if (sdl) target = SDL_CreateTexture(sdl, kPixelFormat, SDL_TEXTUREACCESS_TARGET, pw, ph);
+    if (target) {
+      cpu = false;
+      detect_screen_blend();
+    } else {
+      // No GPU renderer with render targets: draw in software and show the picture.
+      if (sdl) SDL_DestroyRenderer(sdl);
+      sdl = SDL_CreateRenderer(window, -1, 0);
+      if (!sdl) return false;
+      frame = new_picture(pw, ph);
+      target = SDL_CreateTexture(sdl, kPixelFormat, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+      if (!frame || !target) return false;
+    }
+    SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
+    return true;
   }
 
   void detect_screen_blend() {
@@ -229,17 +262,13 @@ struct Renderer::Impl {
                    SDL_SetRenderDrawBlendMode(sdl, custom) == 0;
     if (probe) SDL_DestroyTexture(probe);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-    screen_blend = exact_screen ? custom : SDL_BLENDMODE_ADD;  // the software renderer has no custom modes
+    screen_blend = exact_screen ? custom : SDL_BLENDMODE_ADD;
   }
 
   void release() {
-    for (auto& [key, e] : textures) {
-      if (e.texture) SDL_DestroyTexture(e.texture);
-      if (e.premultiplied) SDL_DestroyTexture(e.premultiplied);
-    }
+    for (auto& [key, e] : textures) e.tex.release();
     textures.clear();
-    for (auto& [key, e] : texts)
-      if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [key, e] : texts) e.tex.release();
     texts.clear();
     for (auto& [key, font] : fonts)
       if (font) TTF_CloseFont(font);
@@ -247,35 +276,39 @@ struct Renderer::Impl {
     if (target) SDL_DestroyTexture(target);
     if (sdl) SDL_DestroyRenderer(sdl);
     if (window) SDL_DestroyWindow(window);
-    if (surface) SDL_FreeSurface(surface);
+    if (frame) SDL_FreeSurface(frame);
     target = nullptr;
     sdl = nullptr;
     window = nullptr;
-    surface = nullptr;
+    frame = nullptr;
   }
 
   // -------------------------------------------------------------------------------------------
   // Caches
 
-  SDL_Texture* make_texture(SDL_Surface* s) {
-    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl, s);
-    if (t && window) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);  // the software path stays nearest: fast
+  Tex make_tex(SDL_Surface* s) {
+    Tex t;
+    t.w = s->w;
+    t.h = s->h;
+    if (cpu) {
+      t.cpu = SDL_ConvertSurfaceFormat(s, kPixelFormat, 0);
+      if (t.cpu) premultiply(t.cpu);
+    } else {
+      t.gpu = SDL_CreateTextureFromSurface(sdl, s);
+      if (t.gpu) SDL_SetTextureScaleMode(t.gpu, SDL_ScaleModeLinear);
+    }
     return t;
   }
 
   TextureEntry& load_texture(const std::string& path, TextureEntry& e) {
-    if (e.texture) SDL_DestroyTexture(e.texture);
-    if (e.premultiplied) SDL_DestroyTexture(e.premultiplied);
-    e = TextureEntry{};
+    e.tex.release();
     std::error_code ec;
     e.stamp = fs::last_write_time(path, ec);
     if (SDL_Surface* s = IMG_Load(path.c_str())) {
-      e.texture = make_texture(s);
-      e.w = s->w;
-      e.h = s->h;
+      e.tex = make_tex(s);
       SDL_FreeSurface(s);
     }
-    e.failed = e.texture == nullptr;
+    e.failed = !e.tex.ok();
     return e;
   }
 
@@ -286,25 +319,17 @@ struct Renderer::Impl {
     return load_texture(path, textures[path]);
   }
 
-  SDL_Texture* premultiplied(const std::string& path, TextureEntry& e) {
-    if (e.premultiplied || !e.texture) return e.premultiplied;
+  // The premultiplied twin of a picture file's GPU texture.
+  void make_premultiplied(const std::string& path, Tex& t) {
+    if (t.gpu_premultiplied || !t.gpu) return;
     SDL_Surface* loaded = IMG_Load(path.c_str());
     SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, kPixelFormat, 0) : nullptr;
     if (loaded) SDL_FreeSurface(loaded);
-    if (!s) return nullptr;
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-      for (int x = 0; x < s->w; ++x) {
-        const Uint32 p = row[x], a = p >> 24;
-        const auto mul = [a](Uint32 c) { return (c * a + 127) / 255; };
-        row[x] = (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
-      }
-    }
-    SDL_UnlockSurface(s);
-    e.premultiplied = make_texture(s);
+    if (!s) return;
+    premultiply(s);
+    t.gpu_premultiplied = SDL_CreateTextureFromSurface(sdl, s);
+    if (t.gpu_premultiplied) SDL_SetTextureScaleMode(t.gpu_premultiplied, SDL_ScaleModeLinear);
     SDL_FreeSurface(s);
-    return e.premultiplied;
   }
 
   TTF_Font* font(const std::string& name, int pixel_size) {
@@ -360,7 +385,7 @@ struct Renderer::Impl {
     if (same_owner && e.pixel_size == px && e.wrap_px == wrap && e.align == t.align && e.text == t.text &&
         e.font == t.font)
       return e;
-    if (e.texture) SDL_DestroyTexture(e.texture);
+    e.tex.release();
     e = TextEntry{};
     e.owner = t.weak_from_this();
     e.text = t.text;
@@ -380,7 +405,7 @@ struct Renderer::Impl {
     SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), SDL_Color{255, 255, 255, 255},
                                                     static_cast<Uint32>(wrap));
     if (!s) return e;
-    e.texture = make_texture(s);
+    e.tex = make_tex(s);
     e.w = s->w;
     e.h = s->h;
     SDL_FreeSurface(s);
@@ -394,7 +419,7 @@ struct Renderer::Impl {
         ++it;
         continue;
       }
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it->second.tex.release();
       it = texts.erase(it);
     }
   }
@@ -407,23 +432,27 @@ struct Renderer::Impl {
     return {s, 0, 0, s, -screen.realOriginX * s, -screen.realOriginY * s};
   }
 
-  SDL_BlendMode blend(BlendMode mode, bool premultiplied_source) const {
-    switch (mode) {
-      case BlendMode::Add: return SDL_BLENDMODE_ADD;
-      case BlendMode::Multiply: return SDL_BLENDMODE_MUL;
-      case BlendMode::Screen: return premultiplied_source ? screen_blend : SDL_BLENDMODE_ADD;
-      case BlendMode::Normal: break;
-    }
-    return SDL_BLENDMODE_BLEND;
+  // How a piece in `mode` is drawn: the software rasteriser does every mode itself. The GPU does
+  // "multiply" and "screen" exactly with premultiplied colours; without them (texts) "multiply" falls
+  // back to "normal" and "screen" to "add", as it does where the GPU lacks custom blends.
+  struct Way {
+    BlendMode mode;
+    bool premultiplied;
+  };
+  Way way(BlendMode mode, bool can_premultiply) const {
+    if (cpu || mode == BlendMode::Normal || mode == BlendMode::Add) return {mode, false};
+    if (mode == BlendMode::Multiply) return can_premultiply ? Way{mode, true} : Way{BlendMode::Normal, false};
+    return can_premultiply && exact_screen ? Way{mode, true} : Way{BlendMode::Add, false};
   }
 
-  Command& command(SDL_Texture* tex, SDL_BlendMode mode, const Clip& clip) {
+  Command& command(const Tex* tex, Way w, const Clip& clip) {
     auto& cmds = list->commands;
     if (!cmds.empty()) {
       Command& last = cmds.back();
-      if (last.texture == tex && last.blend == mode && last.clip == clip) return last;
+      if (last.tex == tex && last.mode == w.mode && last.premultiplied == w.premultiplied && last.clip == clip)
+        return last;
     }
-    cmds.push_back({tex, mode, clip, static_cast<int>(list->vertices.size()), 0,
+    cmds.push_back({tex, w.mode, w.premultiplied, clip, static_cast<int>(list->vertices.size()), 0,
                     static_cast<int>(list->indices.size()), 0});
     return cmds.back();
   }
@@ -445,11 +474,6 @@ struct Renderer::Impl {
   void quad4(Command& c, const Affine& t, const Point (&p)[4], SDL_Color color, const SDL_FPoint (&uv)[4]) {
     int k[4];
     for (int i = 0; i < 4; ++i) k[i] = vertex(c, t, p[i].x, p[i].y, color, uv[i].x, uv[i].y);
-    if (software && !c.texture && c.blend != SDL_BLENDMODE_BLEND) {
-      const int m = vertex(c, t, (p[0].x + p[2].x) / 2, (p[0].y + p[2].y) / 2, color);
-      for (int i = 0; i < 4; ++i) triangle(c, m, k[i], k[(i + 1) % 4]);
-      return;
-    }
     triangle(c, k[0], k[1], k[2]);
     triangle(c, k[0], k[2], k[3]);
   }
@@ -514,60 +538,67 @@ struct Renderer::Impl {
     }
   }
 
+  // A picture file's texture with what its blend needs, or null when it cannot be drawn.
+  const Tex* picture(const std::string& path, Way w) {
+    TextureEntry& e = texture(path);
+    if (!e.tex.ok()) return nullptr;
+    if (w.premultiplied) {
+      make_premultiplied(path, e.tex);
+      if (!e.tex.gpu_premultiplied) return nullptr;
+    }
+    return &e.tex;
+  }
+
   void draw_image(const ImageRect& img, const Affine& t, double alpha, const Clip& clip) {
-    TextureEntry& e = texture(img.file);
-    if (!e.texture) return;
-    const bool exact = img.blendMode == BlendMode::Screen && exact_screen;
-    SDL_Texture* tex = exact ? premultiplied(img.file, e) : e.texture;
+    const Way w = way(img.blendMode, true);
+    const Tex* tex = picture(img.file, w);
     if (!tex) return;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-    if (img.frame && e.w > 0 && e.h > 0) {
+    if (img.frame && tex->w > 0 && tex->h > 0) {
       const double k = img.pixel_ratio;
-      u0 = static_cast<float>(img.frame->x * k / e.w);
-      v0 = static_cast<float>(img.frame->y * k / e.h);
-      u1 = static_cast<float>((img.frame->x + img.frame->w) * k / e.w);
-      v1 = static_cast<float>((img.frame->y + img.frame->h) * k / e.h);
+      u0 = static_cast<float>(img.frame->x * k / tex->w);
+      v0 = static_cast<float>(img.frame->y * k / tex->h);
+      u1 = static_cast<float>((img.frame->x + img.frame->w) * k / tex->w);
+      v1 = static_cast<float>((img.frame->y + img.frame->h) * k / tex->h);
     }
-    Command& c = command(tex, blend(img.blendMode, exact), clip);
-    quad(c, t, img.local_box(), to_sdl(img.fill, alpha, exact), u0, v0, u1, v1);
+    quad(command(tex, w, clip), t, img.local_box(), to_sdl(img.fill, alpha, w.premultiplied), u0, v0, u1, v1);
     ++list->items;
   }
 
   void draw_rect(const Rect& r, const Affine& t, double alpha, const Clip& clip) {
     const Bounds box = r.local_box();
-    const bool exact = r.blendMode == BlendMode::Screen && exact_screen;
-    const SDL_BlendMode mode = blend(r.blendMode, exact);
-    if (r.fill.a * alpha > 0) quad(command(nullptr, mode, clip), t, box, to_sdl(r.fill, alpha, exact));
+    const Way w = way(r.blendMode, true);
+    if (r.fill.a * alpha > 0) quad(command(nullptr, w, clip), t, box, to_sdl(r.fill, alpha, w.premultiplied));
     if (r.strokeWidth > 0 && r.stroke.a * alpha > 0) {
       const double h = r.strokeWidth / 2;
       const Bounds outer{box.xMin - h, box.yMin - h, box.xMax + h, box.yMax + h};
       const Bounds inner{box.xMin + h, box.yMin + h, box.xMax - h, box.yMax - h};
-      Command& c = command(nullptr, mode, clip);
+      Command& c = command(nullptr, w, clip);
       if (inner.xMin < inner.xMax && inner.yMin < inner.yMax)
-        box_ring(c, t, outer, inner, to_sdl(r.stroke, alpha, exact));
+        box_ring(c, t, outer, inner, to_sdl(r.stroke, alpha, w.premultiplied));
       else
-        quad(c, t, outer, to_sdl(r.stroke, alpha, exact));
+        quad(c, t, outer, to_sdl(r.stroke, alpha, w.premultiplied));
     }
     ++list->items;
   }
 
   void draw_circle(const Circle& circle, const Affine& t, double alpha, const Clip& clip) {
-    const bool exact = circle.blendMode == BlendMode::Screen && exact_screen;
-    const SDL_BlendMode mode = blend(circle.blendMode, exact);
+    const Way w = way(circle.blendMode, true);
     const double r = circle.radius, h = circle.strokeWidth / 2;
     const int n = circle_segments(t, r + h);
-    if (circle.fill.a * alpha > 0 && r > 0) disc(command(nullptr, mode, clip), t, 0, 0, r, n, to_sdl(circle.fill, alpha, exact));
+    if (circle.fill.a * alpha > 0 && r > 0)
+      disc(command(nullptr, w, clip), t, 0, 0, r, n, to_sdl(circle.fill, alpha, w.premultiplied));
     if (h > 0 && circle.stroke.a * alpha > 0)
-      ring(command(nullptr, mode, clip), t, std::max(0.0, r - h), r + h, n, to_sdl(circle.stroke, alpha, exact));
+      ring(command(nullptr, w, clip), t, std::max(0.0, r - h), r + h, n, to_sdl(circle.stroke, alpha, w.premultiplied));
     ++list->items;
   }
 
   void draw_line(const Line& line, const Affine& t, double alpha, const Clip& clip) {
     const double h = line.strokeWidth / 2;
     if (!(h > 0) || line.stroke.a * alpha <= 0 || line.points.size() < 2) return;
-    const bool exact = line.blendMode == BlendMode::Screen && exact_screen;
-    const SDL_Color color = to_sdl(line.stroke, alpha, exact);
-    Command& c = command(nullptr, blend(line.blendMode, exact), clip);
+    const Way w = way(line.blendMode, true);
+    const SDL_Color color = to_sdl(line.stroke, alpha, w.premultiplied);
+    Command& c = command(nullptr, w, clip);
     const auto& pts = line.points;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
       const double dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y, len = std::hypot(dx, dy);
@@ -589,25 +620,28 @@ struct Renderer::Impl {
 
   void draw_text(const Text& text, const Affine& t, double alpha, const Clip& clip) {
     const TextEntry& e = text_entry(text);
-    if (!e.texture) return;
+    if (!e.tex.ok()) return;
     const Bounds box = text.local_box();
     const double tw = e.w / screen.scale, th = e.h / screen.scale;
     const double k = text.align == TextAlign::Center ? 0.5 : text.align == TextAlign::Right ? 1 : 0;
     const double left = box.xMin + (box.width() - tw) * k;
-    Command& c = command(e.texture, blend(text.blendMode, false), clip);
-    quad(c, t, {left, box.yMin, left + tw, box.yMin + th}, to_sdl(text.fill, alpha, false), 0, 0, 1, 1);
+    const Way w = way(text.blendMode, false);
+    quad(command(&e.tex, w, clip), t, {left, box.yMin, left + tw, box.yMin + th}, to_sdl(text.fill, alpha, false), 0,
+         0, 1, 1);
     ++list->items;
   }
 
   void draw_bitmap_text(const BitmapText& text, const Affine& t, double alpha, const Clip& clip) {
     const BitmapFont& bf = bitmap_font(text.font);
     if (!bf.ok) return;
-    TextureEntry& page = texture(bf.page);
-    if (!page.texture || page.w <= 0 || page.h <= 0) return;
+    const Way w = way(text.blendMode, true);
+    const Tex* page = picture(bf.page, w);
+    if (!page || page->w <= 0 || page->h <= 0) return;
     const Bounds box = text.local_box();
     const double k = text.fontSize / bf.size;
-    const SDL_Color color = to_sdl(text.fill, alpha, false);
-    Command& c = command(page.texture, blend(text.blendMode, false), clip);
+    const SDL_Color color = to_sdl(text.fill, alpha, w.premultiplied);
+    Command& c = command(page, w, clip);
+    const float pw_ = static_cast<float>(page->w), ph_ = static_cast<float>(page->h);
     double pen = 0, top = 0;
     for (std::size_t i = 0; i < text.text.size();) {
       const std::uint32_t cp = next_codepoint(text.text, i);
@@ -621,9 +655,8 @@ struct Renderer::Impl {
       const Glyph& gl = g->second;
       if (gl.w > 0 && gl.h > 0) {
         const double x0 = box.xMin + pen + gl.xoffset * k, y0 = box.yMin + top + gl.yoffset * k;
-        quad(c, t, {x0, y0, x0 + gl.w * k, y0 + gl.h * k}, color, static_cast<float>(gl.x) / page.w,
-             static_cast<float>(gl.y) / page.h, static_cast<float>(gl.x + gl.w) / page.w,
-             static_cast<float>(gl.y + gl.h) / page.h);
+        quad(c, t, {x0, y0, x0 + gl.w * k, y0 + gl.h * k}, color, gl.x / pw_, gl.y / ph_, (gl.x + gl.w) / pw_,
+             (gl.y + gl.h) / ph_);
       }
       pen += gl.xadvance * k;
     }
@@ -636,24 +669,20 @@ struct Renderer::Impl {
     for (std::size_t i = 0; i < emitter.batch_count(); ++i) {
       const ParticleBatch b = emitter.batch(i);
       const Bounds box{-b.width / 2, -b.height / 2, b.width / 2, b.height / 2};
-      const bool exact = b.blend == BlendMode::Screen && exact_screen;
-      const SDL_BlendMode mode = blend(b.blend, exact);
+      const Way w = way(b.blend, true);
       std::size_t cached = b.files.size();
-      SDL_Texture* tex = nullptr;
+      const Tex* tex = nullptr;
       for (const ParticleSprite& p : b.sprites) {
         if (!(p.alpha > 0) || p.scale == 0 || p.picture >= b.files.size()) continue;
         if (p.picture != cached) {  // particles of a batch mostly share a picture
           cached = p.picture;
-          tex = nullptr;
-          if (!b.files[cached].empty()) {
-            TextureEntry& e = texture(b.files[cached]);
-            tex = exact ? premultiplied(b.files[cached], e) : e.texture;
-          }
+          tex = b.files[cached].empty() ? nullptr : picture(b.files[cached], w);
         }
         if (!tex) continue;
         const Affine t = parent * Affine::translate(p.x, p.y) * Affine::rotate_degrees(p.rotation) *
                          Affine::scale(p.scale, p.scale);
-        quad(command(tex, mode, clip), t, box, to_sdl({p.r, p.g, p.b, 1}, alpha * p.alpha, exact), 0, 0, 1, 1);
+        quad(command(tex, w, clip), t, box, to_sdl({p.r, p.g, p.b, 1}, alpha * p.alpha, w.premultiplied), 0, 0, 1,
+             1);
       }
     }
     ++list->items;
@@ -719,7 +748,63 @@ struct Renderer::Impl {
   // -------------------------------------------------------------------------------------------
   // Rasterising
 
-  void run(const DrawList& l) {
+  // Software: into `picture`, cleared to `background` first. The picture is drawn in bands of rows
+  // that stay in the processor's cache, each band running through the whole list in order; bands are
+  // shared out to a few helper threads.
+  static constexpr int kBandRows = 16;
+  struct CpuJob {
+    Impl* self;
+    const DrawList* list;
+    raster::Image image;
+  };
+  void run_cpu(const DrawList& l, SDL_Surface* picture, Uint32 background) {
+    SDL_FillRect(picture, nullptr, background);
+    CpuJob job{this, &l, image_of(picture)};
+    const int bands = (job.image.h + kBandRows - 1) / kBandRows;
+    if (!workers) {
+      const int cores = static_cast<int>(std::thread::hardware_concurrency());
+      workers = std::make_unique<raster::Workers>(std::clamp(cores - 1, 0, 3));
+    }
+    workers->run(
+        bands,
+        [](void* context, int band) {
+          auto* j = static_cast<CpuJob*>(context);
+          j->self->draw_band(*j->list, j->image, band * kBandRows);
+        },
+        &job);
+  }
+
+  void draw_band(const DrawList& l, raster::Image& img, int band) {
+    const int band_end = std::min(img.h, band + kBandRows);
+    for (const Command& c : l.commands) {
+      raster::ClipRect clip{0, band, img.w, band_end};
+      if (c.clip.on) {
+        clip.x0 = c.clip.rect.x;
+        clip.x1 = c.clip.rect.x + c.clip.rect.w;
+        clip.y0 = std::max(band, c.clip.rect.y);
+        clip.y1 = std::min(band_end, c.clip.rect.y + c.clip.rect.h);
+        if (clip.y0 >= clip.y1) continue;
+      }
+      raster::SourceImage source;
+      if (c.tex)
+        source = {static_cast<const std::uint32_t*>(c.tex->cpu->pixels), c.tex->w, c.tex->h, c.tex->cpu->pitch / 4};
+      raster::draw_triangles(img, clip, c.tex ? &source : nullptr, c.mode, l.vertices.data() + c.first_vertex,
+                             l.indices.data() + c.first_index, c.index_count);
+    }
+  }
+
+  SDL_BlendMode sdl_blend(BlendMode mode) const {
+    switch (mode) {
+      case BlendMode::Add: return SDL_BLENDMODE_ADD;
+      case BlendMode::Multiply: return SDL_BLENDMODE_MUL;  // exact with premultiplied colours
+      case BlendMode::Screen: return screen_blend;
+      case BlendMode::Normal: break;
+    }
+    return SDL_BLENDMODE_BLEND;
+  }
+
+  // GPU: into the current render target.
+  void run_gpu(const DrawList& l) {
     SDL_RenderSetClipRect(sdl, nullptr);
     Clip current;
     for (const Command& c : l.commands) {
@@ -727,18 +812,20 @@ struct Renderer::Impl {
         SDL_RenderSetClipRect(sdl, c.clip.on ? &c.clip.rect : nullptr);
         current = c.clip;
       }
-      if (c.texture)
-        SDL_SetTextureBlendMode(c.texture, c.blend);
+      SDL_Texture* tex = c.tex ? (c.premultiplied ? c.tex->gpu_premultiplied : c.tex->gpu) : nullptr;
+      if (c.tex && !tex) continue;
+      if (tex)
+        SDL_SetTextureBlendMode(tex, sdl_blend(c.mode));
       else
-        SDL_SetRenderDrawBlendMode(sdl, c.blend);
-      SDL_RenderGeometry(sdl, c.texture, l.vertices.data() + c.first_vertex, c.vertex_count,
+        SDL_SetRenderDrawBlendMode(sdl, sdl_blend(c.mode));
+      SDL_RenderGeometry(sdl, tex, l.vertices.data() + c.first_vertex, c.vertex_count,
                          l.indices.data() + c.first_index, c.index_count);
     }
     SDL_RenderSetClipRect(sdl, nullptr);
   }
 
-  SDL_Surface* read_pixels(int w, int h) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kPixelFormat);
+  SDL_Surface* read_gpu_pixels(int w, int h) {
+    SDL_Surface* s = new_picture(w, h);
     if (!s) return nullptr;
     if (SDL_RenderReadPixels(sdl, nullptr, kPixelFormat, s->pixels, s->pitch) != 0) {
       SDL_FreeSurface(s);
@@ -765,34 +852,38 @@ void Renderer::build_draw_list(const DisplayObject& root) {
 
 void Renderer::rasterize() {
   Impl& m = *impl_;
-  if (m.target) SDL_SetRenderTarget(m.sdl, m.target);
+  if (m.cpu) {
+    m.run_cpu(m.main, m.frame, 0xFF000000u);
+    return;
+  }
+  SDL_SetRenderTarget(m.sdl, m.target);
   SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
   SDL_RenderClear(m.sdl);
-  m.run(m.main);
+  m.run_gpu(m.main);
   SDL_RenderFlush(m.sdl);
 }
 
 void Renderer::present() {
   Impl& m = *impl_;
   if (!m.window) return;
-  if (m.target) {
-    SDL_SetRenderTarget(m.sdl, nullptr);
-    SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
-    SDL_RenderClear(m.sdl);
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(m.sdl, &ow, &oh);
-    const double fit = std::min(static_cast<double>(ow) / m.pw, static_cast<double>(oh) / m.ph);
-    const int w = static_cast<int>(m.pw * fit), h = static_cast<int>(m.ph * fit);
-    const SDL_Rect dst{(ow - w) / 2, (oh - h) / 2, w, h};
-    SDL_RenderCopy(m.sdl, m.target, nullptr, &dst);
-  }
+  if (m.cpu) SDL_UpdateTexture(m.target, nullptr, m.frame->pixels, m.frame->pitch);
+  SDL_SetRenderTarget(m.sdl, nullptr);
+  SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
+  SDL_RenderClear(m.sdl);
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(m.sdl, &ow, &oh);
+  const double fit = std::min(static_cast<double>(ow) / m.pw, static_cast<double>(oh) / m.ph);
+  const int w = static_cast<int>(m.pw * fit), h = static_cast<int>(m.ph * fit);
+  const SDL_Rect dst{(ow - w) / 2, (oh - h) / 2, w, h};
+  SDL_RenderCopy(m.sdl, m.target, nullptr, &dst);
   SDL_RenderPresent(m.sdl);
 }
 
 bool Renderer::save(const std::filesystem::path& file) {
   Impl& m = *impl_;
-  if (m.target) SDL_SetRenderTarget(m.sdl, m.target);
-  SDL_Surface* s = m.read_pixels(m.pw, m.ph);
+  if (m.cpu) return write_picture(m.frame, file);
+  SDL_SetRenderTarget(m.sdl, m.target);
+  SDL_Surface* s = m.read_gpu_pixels(m.pw, m.ph);
   if (!s) return false;
   const bool ok = write_picture(s, file);
   SDL_FreeSurface(s);
@@ -813,20 +904,24 @@ bool Renderer::capture(const DisplayObject& object, const std::filesystem::path&
   const Affine root = Affine::translate(-x0, -y0) * pixels * (parent ? parent->content_transform() : Affine{});
   m.build(m.shot, object, root, w, h);
 
-  SDL_Texture* canvas = SDL_CreateTexture(m.sdl, kPixelFormat, SDL_TEXTUREACCESS_TARGET, w, h);
-  if (!canvas) return false;
-  SDL_Texture* previous = SDL_GetRenderTarget(m.sdl);
-  bool ok = SDL_SetRenderTarget(m.sdl, canvas) == 0;
   SDL_Surface* s = nullptr;
-  if (ok) {
-    SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 0);
-    SDL_RenderClear(m.sdl);
-    m.run(m.shot);
-    s = m.read_pixels(w, h);
+  if (m.cpu) {
+    s = new_picture(w, h);
+    if (s) m.run_cpu(m.shot, s, 0);  // transparent where nothing is drawn
+  } else {
+    SDL_Texture* canvas = SDL_CreateTexture(m.sdl, kPixelFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!canvas) return false;
+    SDL_Texture* previous = SDL_GetRenderTarget(m.sdl);
+    if (SDL_SetRenderTarget(m.sdl, canvas) == 0) {
+      SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 0);
+      SDL_RenderClear(m.sdl);
+      m.run_gpu(m.shot);
+      s = m.read_gpu_pixels(w, h);
+    }
+    SDL_SetRenderTarget(m.sdl, previous);
+    SDL_DestroyTexture(canvas);
   }
-  SDL_SetRenderTarget(m.sdl, previous);
-  SDL_DestroyTexture(canvas);
-  ok = s && write_picture(s, file);
+  const bool ok = s && write_picture(s, file);
   if (s) SDL_FreeSurface(s);
   return ok;
 }
@@ -840,9 +935,9 @@ bool Renderer::image_size(const std::string& file, Dir dir, int& w, int& h) {
   std::error_code ec;
   const auto stamp = fs::last_write_time(*path, ec);
   if (e.failed || (!ec && stamp != e.stamp)) impl_->load_texture(key, e);
-  if (!e.texture) return false;
-  w = e.w;
-  h = e.h;
+  if (!e.tex.ok()) return false;
+  w = e.tex.w;
+  h = e.tex.h;
   return true;
 }
 

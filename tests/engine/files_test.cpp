@@ -15,9 +15,9 @@ using engine::Files;
 
 struct FilesTest : ::testing::Test {
   engine_test::TempDir dir;
-  Files files{dir.path / "res", dir.path / "docs", dir.path / "tmp"};
+  Files files{dir.path() / "res", dir.path() / "docs", dir.path() / "tmp"};
   FilesTest() {
-    for (const char* sub : {"res", "docs", "tmp"}) fs::create_directories(dir.path / sub);
+    for (const char* sub : {"res", "docs", "tmp"}) fs::create_directories(dir.path() / sub);
   }
   void put(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -35,13 +35,13 @@ TEST_F(FilesTest, WriteReadOverwriteLeavesNoTemporaryFiles) {
   ASSERT_TRUE(files.write("session.dat", Dir::Documents, "one"));
   ASSERT_TRUE(files.write("session.dat", Dir::Documents, std::string("two\0bytes", 9)));
   EXPECT_EQ(files.read("session.dat", Dir::Documents), std::string("two\0bytes", 9));
-  EXPECT_EQ(names_in(dir.path / "docs"), (std::vector<std::string>{"session.dat"}));
+  EXPECT_EQ(names_in(dir.path() / "docs"), (std::vector<std::string>{"session.dat"}));
   EXPECT_FALSE(files.read("missing.dat", Dir::Documents).has_value());
   EXPECT_FALSE(files.read("session.dat", Dir::Temporary).has_value());
 }
 
 TEST_F(FilesTest, WriteInterruptedBeforeTheRenameLeavesTheOldFileWhole) {
-  const fs::path target = dir.path / "docs" / "options.data";
+  const fs::path target = dir.path() / "docs" / "options.data";
   ASSERT_TRUE(engine::write_file_atomic(target, "old contents"));
   // The process dies after the new contents are on disk but before the rename.
   EXPECT_EXIT(engine::detail::write_file_atomic(target, "new contents that never land",
@@ -49,7 +49,7 @@ TEST_F(FilesTest, WriteInterruptedBeforeTheRenameLeavesTheOldFileWhole) {
               ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(files.read("options.data", Dir::Documents), "old contents");
   // What the crash left behind is only a hidden temporary beside it.
-  const auto names = names_in(dir.path / "docs");
+  const auto names = names_in(dir.path() / "docs");
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0].rfind(".options.data.tmp-", 0), 0u) << names[0];
   // And the next write still works.
@@ -69,10 +69,10 @@ TEST_F(FilesTest, WriteIntoAMissingFolderFailsAndChangesNothing) {
 }
 
 TEST_F(FilesTest, NamesThatLeaveTheirFolderAreRefused) {
-  put(dir.path / "secret.txt", "outside");
+  put(dir.path() / "secret.txt", "outside");
   const std::string nul("a\0b", 3);
   for (const std::string& name : {std::string("../secret.txt"), std::string("a/../../secret.txt"),
-                                 (dir.path / "secret.txt").string(), std::string("/etc/passwd"), std::string(""),
+                                 (dir.path() / "secret.txt").string(), std::string("/etc/passwd"), std::string(""),
                                  std::string(".."), std::string("docs/.."), nul}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(files.path(name, Dir::Documents).has_value());
@@ -84,20 +84,20 @@ TEST_F(FilesTest, NamesThatLeaveTheirFolderAreRefused) {
     EXPECT_FALSE(files.image_file(name, Dir::Documents, true).has_value());
   }
   EXPECT_EQ(files.read("../secret.txt", Dir::Resource), std::nullopt);
-  std::ifstream still(dir.path / "secret.txt");
+  std::ifstream still(dir.path() / "secret.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(still), {}), "outside");
   // Ordinary names inside the folder are fine, dots and all.
-  EXPECT_EQ(files.path("./a..b/c.txt", Dir::Temporary), dir.path / "tmp" / "./a..b/c.txt");
+  EXPECT_EQ(files.path("./a..b/c.txt", Dir::Temporary), dir.path() / "tmp" / "./a..b/c.txt");
 }
 
 TEST_F(FilesTest, ImageFileTakesTheHdTwinOnlyWhenAskedAndPresent) {
-  put(dir.path / "res/images/tools/comb.png", "1x");
-  put(dir.path / "res/images/tools/comb-hd.png", "2x");
-  put(dir.path / "res/images/tools/brush.png", "1x");
-  put(dir.path / "res/images.v2/icon", "1x");
-  put(dir.path / "res/images.v2/icon-hd", "2x");
-  put(dir.path / "docs/v2_banner-hd.jpg", "2x");
-  put(dir.path / "docs/v2_banner.jpg", "1x");
+  put(dir.path() / "res/images/tools/comb.png", "1x");
+  put(dir.path() / "res/images/tools/comb-hd.png", "2x");
+  put(dir.path() / "res/images/tools/brush.png", "1x");
+  put(dir.path() / "res/images.v2/icon", "1x");
+  put(dir.path() / "res/images.v2/icon-hd", "2x");
+  put(dir.path() / "docs/v2_banner-hd.jpg", "2x");
+  put(dir.path() / "docs/v2_banner.jpg", "1x");
   struct Case {
     const char* name;
     Dir dir;

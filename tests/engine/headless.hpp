@@ -8,22 +8,11 @@
 #include <string>
 
 #include "engine/runtime.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine_test {
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "engine-test-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
+using testing_support::TempDir;
 
 inline engine::RuntimeConfig headless_config(const std::filesystem::path& root) {
   engine::RuntimeConfig config;
@@ -48,7 +37,7 @@ struct Headless {
 
  private:
   engine::RuntimeConfig config(const std::function<void(engine::RuntimeConfig&)>& tweak) const {
-    auto c = headless_config(dir.path);
+    auto c = headless_config(dir.path());
     if (tweak) tweak(c);
     return c;
   }

@@ -64,8 +64,10 @@ class Picture {
 };
 
 inline std::string describe(const Rgba& c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-         std::to_string(c.a) + ")";
+  std::string out = "(";
+  for (const int v : {c.r, c.g, c.b}) out += std::to_string(v) + ", ";
+  out += std::to_string(c.a);
+  return out + ")";
 }
 
 // Colour channels within `tolerance` of the expected ones (alpha ignored).

@@ -42,7 +42,7 @@ class RenderTest : public ::testing::Test {
   fs::path res() const { return holder->rt->config().resourceDir; }
   fs::path docs() const { return holder->rt->config().documentsDir; }
   Picture shot(const std::string& name = "shot.png") {
-    const fs::path file = holder->dir.path / name;
+    const fs::path file = holder->dir.path() / name;
     EXPECT_TRUE(rt().screenshot(file));
     return Picture(file);
   }
@@ -162,12 +162,12 @@ TEST_F(RenderTest, BlendModes) {
     double r, g, b;
     Rgba want;
   };
-  // Over mid grey (128). The software renderer has no custom blend: "screen" falls back to "add".
+  // Over mid grey (128).
   const Case cases[] = {
       {"normal", 1, 0, 0, kRed},
       {"add", 0.5, 0.5, 0.5, {255, 255, 255}},
       {"multiply", 1, 0, 0, {128, 0, 0}},
-      {"screen", 0.5, 0.5, 0.5, {255, 255, 255}},
+      {"screen", 0.5, 0.5, 0.5, {192, 192, 192}},  // 1 - (1 - 0.5) * (1 - 0.5)
   };
   double x = 20;
   for (const auto& c : cases) {
@@ -371,7 +371,7 @@ TEST_F(RenderTest, ScreenshotsArePngOrJpegByExtension) {
   rt().newRect(stage(), 160, 240, 100, 100)->setFillColor(0, 0, 1);
   for (const char* name : {"a.png", "b.jpg", "c.JPEG"}) {
     SCOPED_TRACE(name);
-    const fs::path file = holder->dir.path / name;
+    const fs::path file = holder->dir.path() / name;
     ASSERT_TRUE(rt().screenshot(file));
     std::ifstream in(file, std::ios::binary);
     unsigned char magic[2] = {0, 0};
@@ -383,8 +383,8 @@ TEST_F(RenderTest, ScreenshotsArePngOrJpegByExtension) {
     EXPECT_EQ(p.width(), 640);
     EXPECT_TRUE(pixel_is(p, 320, 480, kBlue, 8));
   }
-  EXPECT_FALSE(rt().screenshot(holder->dir.path / "no/such/folder/x.png"));
-  EXPECT_FALSE(fs::exists(holder->dir.path / "no"));
+  EXPECT_FALSE(rt().screenshot(holder->dir.path() / "no/such/folder/x.png"));
+  EXPECT_FALSE(fs::exists(holder->dir.path() / "no"));
 }
 
 TEST_F(RenderTest, CaptureDrawsOnlyTheSubtreeCroppedToItsBounds) {
@@ -396,7 +396,7 @@ TEST_F(RenderTest, CaptureDrawsOnlyTheSubtreeCroppedToItsBounds) {
   face->setFillColor(0, 0, 1);
   rt().newRect(stage(), 60, 50, 100, 100)->setFillColor(0, 1, 0);  // on top, but not part of the photo
 
-  const fs::path file = holder->dir.path / "photo.png";
+  const fs::path file = holder->dir.path() / "photo.png";
   ASSERT_TRUE(rt().capture_object(*photo, file));
   const Picture p(file);
   EXPECT_EQ(p.width(), 56);  // content 50..78 at two pixels a unit
@@ -407,6 +407,58 @@ TEST_F(RenderTest, CaptureDrawsOnlyTheSubtreeCroppedToItsBounds) {
   // The screen is not disturbed by the capture.
   const Picture screen = shot();
   EXPECT_TRUE(pixel_is(screen, 130, 100, kGreen));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows: a GPU renderer where the video driver has one, our software rasteriser where it has none;
+// either way the picture is the one headless runs draw.
+
+void draw_sample(engine::Runtime& rt) {
+  rt.newRect(&rt.stage(), 160, 240, 100, 100)->setFillColor(1, 0, 0);
+  auto glow = rt.newRect(&rt.stage(), 160, 240, 50, 50);
+  glow->setFillColor(0.5, 0.5, 0.5);
+  glow->blendMode = engine::BlendMode::Screen;
+  auto box = rt.newContainer(&rt.stage(), 20, 20);
+  box->x = 60;
+  box->y = 60;
+  auto turned = rt.newRect(box.get(), 0, 0, 60, 10);
+  turned->rotation = 45;
+  turned->setFillColor(0, 0, 1);
+}
+
+TEST(RenderWindow, WindowsDrawWhatHeadlessRunsDraw) {
+  engine_test::Headless headless;
+  draw_sample(*headless);
+  const fs::path reference = headless.dir.path() / "headless.png";
+  ASSERT_TRUE(headless->screenshot(reference));
+  const Picture want(reference);
+
+  int windows = 0;
+  for (const char* driver : {"offscreen", "dummy"}) {
+    SCOPED_TRACE(driver);
+    ::setenv("SDL_VIDEODRIVER", driver, 1);
+    engine_test::TempDir dir;
+    std::unique_ptr<engine::Runtime> rt;
+    try {
+      auto config = engine_test::headless_config(dir.path());
+      config.headless = false;
+      rt = std::make_unique<engine::Runtime>(config);
+    } catch (const std::exception&) {
+      continue;  // no such video driver here
+    }
+    ++windows;
+    EXPECT_TRUE(rt->renderer().has_window());
+    draw_sample(*rt);
+    rt->step();
+    const fs::path file = dir.path() / "window.png";
+    ASSERT_TRUE(rt->screenshot(file));
+    const Picture got(file);
+    ASSERT_EQ(got.width(), 640);
+    const std::pair<int, int> points[] = {{320, 480}, {250, 480}, {10, 10}, {120, 120}, {100, 100}, {139, 139}};
+    for (const auto& [x, y] : points) EXPECT_TRUE(pixel_is(got, x, y, want.at(x, y), 6));
+  }
+  ::unsetenv("SDL_VIDEODRIVER");
+  if (windows == 0) GTEST_SKIP() << "no video driver can open a window here";
 }
 
 }  // namespace

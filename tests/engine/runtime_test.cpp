@@ -230,7 +230,7 @@ TEST(Runtime, AlertsWaitForAnAnswerThatArrivesOnTheNextFrame) {
 TEST(RuntimeWindow, DesktopEventsBecomeTouchesKeysAndSystemEvents) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   engine_test::TempDir dir;
-  auto config = engine_test::headless_config(dir.path);
+  auto config = engine_test::headless_config(dir.path());
   config.headless = false;
   config.screenWidth = 720;  // wider than the content: 20 units of bars each side
   config.screenHeight = 960;

@@ -137,7 +137,7 @@ TEST_F(ScriptTest, DumpDescribesSceneTimeAlertsUrlsAndTheTree) {
   EXPECT_FALSE(pad.isMember("children"));
 
   // The script command writes the same document.
-  const auto file = rt.dir.path / "dump.json";
+  const auto file = rt.dir.path() / "dump.json";
   ASSERT_TRUE(run_script(*rt, "dump " + file.string()).ok);
   std::ifstream in(file);
   const auto written = engine::json_decode(std::string(std::istreambuf_iterator<char>(in), {}));
@@ -146,11 +146,11 @@ TEST_F(ScriptTest, DumpDescribesSceneTimeAlertsUrlsAndTheTree) {
 }
 
 TEST_F(ScriptTest, ScriptFileIsReadAndAMissingOneFails) {
-  const auto file = rt.dir.path / "steps.txt";
+  const auto file = rt.dir.path() / "steps.txt";
   std::ofstream(file) << "tap 160 240\n";
   EXPECT_TRUE(engine::run_script_file(*rt, file).ok);
   EXPECT_EQ(touches.size(), 2u);
-  EXPECT_FALSE(engine::run_script_file(*rt, rt.dir.path / "missing.txt").ok);
+  EXPECT_FALSE(engine::run_script_file(*rt, rt.dir.path() / "missing.txt").ok);
 }
 
 }  // namespace

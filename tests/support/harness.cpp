@@ -1,31 +1,11 @@
 #include "tests/support/harness.hpp"
 
-#include <random>
 #include <stdexcept>
 
 #include "app/config.hpp"
 #include "app/main.hpp"
 
 namespace testing_support {
-
-TempDir::TempDir() {
-  std::random_device rd;
-  const auto base = std::filesystem::temp_directory_path();
-  for (int i = 0; i < 100; ++i) {
-    auto candidate = base / ("salon-test-" + std::to_string(rd()));
-    std::error_code ec;
-    if (std::filesystem::create_directory(candidate, ec)) {
-      path_ = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot make a temporary directory");
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 Harness::Harness(HarnessOptions o) : base_time_(o.systemTime) {
   if (o.documents.empty()) {

@@ -8,21 +8,9 @@
 
 #include "app/globals.hpp"
 #include "engine/runtime.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace testing_support {
-
-// A temporary directory removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct HarnessOptions {
   std::string target = "play";

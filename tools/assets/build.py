@@ -62,7 +62,9 @@ def hidden(rel):
 
 
 def run(cmd, cwd=None):
-    proc = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    # No __pycache__ folders in the source tree from generators' helper modules.
+    env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+    proc = subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if proc.returncode != 0:
         raise BuildError("%s failed (%d):\n%s" % (" ".join(cmd), proc.returncode, proc.stdout.strip()))
 

@@ -1,0 +1,61 @@
+#pragma once
+// What the whole-game runs share: finding what is on the screen, waiting for scene changes, and
+// checking the small state files on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/database.hpp"
+#include "app/load_save.hpp"
+#include "engine/json.hpp"
+#include "engine/runtime.hpp"
+#include "tests/support/harness.hpp"
+
+namespace scenario {
+
+using testing_support::Harness;
+
+// The centre of an object's content bounds.
+inline engine::Point centre(const engine::ObjectPtr& object) {
+  const engine::Bounds b = object->contentBounds();
+  return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+}
+
+// Runs frames until no scene change is under way (and at least `ms`).
+inline void settle(Harness& h, double ms = 400) {
+  h.advance(ms);
+  for (int i = 0; i < 240 && h.rt().scenes().changing(); ++i) h.frames(1);
+}
+
+inline std::optional<std::string> read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// "session.dat" decodes to the session record, with both switches set.
+inline void expect_session_decodes(Harness& h) {
+  const auto text = read_file(h.documents() / "session.dat");
+  ASSERT_TRUE(text) << "no session.dat";
+  const auto value = engine::json_decode(*text);
+  ASSERT_TRUE(value && value->isObject()) << *text;
+  EXPECT_TRUE((*value)["music"].isBool()) << *text;
+  EXPECT_TRUE((*value)["sound"].isBool()) << *text;
+}
+
+// "options.data" decodes to the rate dialog's two numbers.
+inline void expect_options_decode(Harness& h) {
+  const auto text = read_file(h.documents() / app::database::file_name);
+  ASSERT_TRUE(text) << "no options.data";
+  const engine::Value value = app::load_save::decode(*text);
+  ASSERT_TRUE(value.isObject()) << *text;
+  EXPECT_TRUE(value["rate_dialog_choice"].isNumeric()) << *text;
+  EXPECT_TRUE(value["rate_dialog_first_show_date"].isNumeric()) << *text;
+}
+
+}  // namespace scenario

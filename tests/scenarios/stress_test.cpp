@@ -1,0 +1,199 @@
+// Random play over every scene: touches, drags, back keys, waits and alert answers from a seeded
+// random source. Nothing may crash or escape a callback, no endless timer may outlive its scene, and
+// the state files must still decode at the end.
+//
+// SALON_STRESS_EVENTS sets the number of events over all seeds (20000 unless set), SALON_STRESS_SEEDS
+// the seeds ("1,2,3" unless set), e.g. SALON_STRESS_EVENTS=200000 SALON_STRESS_SEEDS=11,12,13,14.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/runtime.hpp"
+#include "engine/widgets.hpp"
+#include "tests/scenarios/scenario_support.hpp"
+
+namespace scenario {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Point;
+
+long events_from_environment() {
+  const char* text = std::getenv("SALON_STRESS_EVENTS");
+  const long n = text ? std::strtol(text, nullptr, 10) : 0;
+  return n > 0 ? n : 20000;
+}
+
+std::vector<std::uint64_t> seeds_from_environment() {
+  std::vector<std::uint64_t> seeds;
+  if (const char* text = std::getenv("SALON_STRESS_SEEDS")) {
+    for (const std::string& piece : app::string_split(text, ","))
+      if (const auto n = std::strtoull(piece.c_str(), nullptr, 10)) seeds.push_back(n);
+  }
+  if (seeds.empty()) seeds = {1, 2, 3};
+  return seeds;
+}
+
+// Endless timers: what keeps firing for as long as whatever made it forgets it.
+int endless_timers(Harness& h) {
+  int n = 0;
+  for (const engine::TimerInfo& t : h.rt().timers().list()) n += t.iterations == 0;
+  return n;
+}
+
+// Back to the menu and long enough there for every one-shot timer and fade to run out.
+void rest_in_menu(Harness& h) {
+  for (int i = 0; i < 3 && h.scene() != "menu"; ++i) {
+    h.key("back");
+    settle(h, 700);
+  }
+  h.advance(30000);
+}
+
+struct Counts {
+  long taps = 0, drags = 0, backs = 0, waits = 0, answers = 0;
+  std::map<std::string, long> events_in;  // events that ended in each scene
+  long showcase_events = 0;
+};
+
+class RandomChild {
+ public:
+  RandomChild(Harness& h, std::uint64_t seed) : h_(h), rng_(seed) {}
+
+  void play(long events, Counts& counts) {
+    for (long i = 0; i < events; ++i) {
+      const int roll = uniform(0, 99);
+      if (roll < 40) {
+        tap_something();
+        ++counts.taps;
+      } else if (roll < 52) {
+        const Point p = anywhere();
+        h_.tap(p.x, p.y);
+        ++counts.taps;
+      } else if (roll < 82) {
+        drag();
+        ++counts.drags;
+      } else if (roll < 85) {
+        h_.key("back");
+        ++counts.backs;
+      } else if (roll < 93) {
+        h_.advance(uniform(0, 1500));
+        ++counts.waits;
+      } else {
+        const auto& open = h_.rt().alerts().open();
+        if (!open.empty()) {
+          h_.answer(uniform(0, static_cast<int>(open.back().buttons.size())));
+          ++counts.answers;
+        }
+        h_.frames(1);
+      }
+      counts.events_in[h_.scene()] += 1;
+      if (showcase()) ++counts.showcase_events;
+      if (i % 500 == 0) clear_photos();
+    }
+  }
+
+ private:
+  int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  double real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+
+  // Anywhere on the screen, now and then a little beyond its edges.
+  Point anywhere() { return {real(-10, 330), real(-10, 490)}; }
+
+  // Everything that listens to touches and shows, as the child sees it.
+  void collect(const engine::ObjectPtr& object, std::vector<engine::ObjectPtr>& out) {
+    if (!object->isVisible || !object->is_live()) return;
+    if (object->has_touch_listeners()) out.push_back(object);
+    if (auto group = std::dynamic_pointer_cast<engine::Group>(object))
+      for (const auto& child : group->children()) collect(child, out);
+  }
+  Point on_something() {
+    std::vector<engine::ObjectPtr> targets;
+    collect(h_.rt().stage_ptr(), targets);
+    if (targets.empty()) return anywhere();
+    const engine::Bounds b = targets[uniform(0, static_cast<int>(targets.size()) - 1)]->contentBounds();
+    return {real(b.xMin, std::max(b.xMin, b.xMax)), real(b.yMin, std::max(b.yMin, b.yMax))};
+  }
+  void tap_something() {
+    const Point p = on_something();
+    h_.tap(p.x, p.y);
+  }
+  void drag() {
+    std::vector<Point> path{uniform(0, 1) ? on_something() : anywhere()};
+    const int steps = uniform(1, 24);
+    for (int i = 0; i < steps; ++i) {
+      const Point last = path.back();
+      path.push_back(uniform(0, 4) ? Point{last.x + real(-40, 40), last.y + real(-40, 40)} : anywhere());
+    }
+    h_.drag(path, 1000.0 / 60 * uniform(1, 3));
+  }
+  bool showcase() {
+    if (h_.scene() != "game") return false;
+    auto back = h_.find("back_button");
+    return back && back->isVisible;
+  }
+  void clear_photos() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(h_.rt().system().pictures_dir, ec)) fs::remove(e.path(), ec);
+  }
+
+  Harness& h_;
+  std::mt19937_64 rng_;
+};
+
+TEST(Stress, RandomPlayOverEverySceneLeavesNothingBroken) {
+  const std::vector<std::uint64_t> seeds = seeds_from_environment();
+  const long per_seed = events_from_environment() / static_cast<long>(seeds.size());
+  const char* targets[] = {"play", "itunes", "amazon", "windows"};
+
+  // What a menu that was never left keeps running.
+  int baseline = 0;
+  {
+    Harness fresh;
+    rest_in_menu(fresh);
+    baseline = endless_timers(fresh);
+  }
+
+  for (std::size_t k = 0; k < seeds.size(); ++k) {
+    const std::uint64_t seed = seeds[k];
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    testing_support::HarnessOptions o;
+    o.target = targets[k % 4];
+    o.seed = seed;
+    o.screenWidth = 320;  // smaller photos
+    o.screenHeight = 480;
+    Harness h(o);
+    std::vector<std::string> errors;
+    h.rt().set_error_handler([&errors](const std::string& message, const std::string&) {
+      errors.push_back(message);
+      return true;
+    });
+
+    Counts counts;
+    RandomChild(h, seed).play(per_seed, counts);
+    EXPECT_TRUE(errors.empty()) << errors.size() << " errors, the first: " << errors.front();
+
+    rest_in_menu(h);
+    EXPECT_EQ(h.scene(), "menu");
+    EXPECT_LE(endless_timers(h), baseline);
+    expect_session_decodes(h);
+    expect_options_decode(h);
+
+    std::string scenes;
+    for (const auto& [name, frames] : counts.events_in) scenes += " " + name + ":" + std::to_string(frames);
+    std::printf("[ stress ] seed %llu (%s): %ld events: %ld taps, %ld drags, %ld back keys, %ld waits, %ld alert "
+                "answers; events per scene%s; in the showcase %ld\n",
+                static_cast<unsigned long long>(seed), o.target.c_str(), per_seed, counts.taps, counts.drags,
+                counts.backs, counts.waits, counts.answers, scenes.c_str(), counts.showcase_events);
+    // Every scene was played.
+    for (const char* scene : {"menu", "choose_menu", "game"}) EXPECT_GT(counts.events_in[scene], 0) << scene;
+  }
+}
+
+}  // namespace
+}  // namespace scenario
