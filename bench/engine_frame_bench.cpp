@@ -5,7 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +16,21 @@
 
 #include "engine/renderer.hpp"
 #include "engine/runtime.hpp"
+
+// Counts heap allocations, so the benchmark can show that a warm frame makes none. The replacements
+// use malloc and free, which GCC takes for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -94,17 +112,23 @@ struct Scene {
 
 void BM_UpdateAndDrawList(benchmark::State& state) {
   Scene scene;
+  const long before = allocations.load();
   for (auto _ : state) {
     scene.rt->step();
     scene.rt->renderer().build_draw_list(scene.rt->stage());
   }
   state.counters["items"] = static_cast<double>(scene.rt->renderer().draw_list_size());
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
 void BM_Rasterize(benchmark::State& state) {
   Scene scene;
   scene.rt->renderer().build_draw_list(scene.rt->stage());
+  const long before = allocations.load();
   for (auto _ : state) scene.rt->renderer().rasterize();
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
 void BM_HitTest(benchmark::State& state) {

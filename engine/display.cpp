@@ -1,7 +1,6 @@
 #include "engine/display.hpp"
 
 #include <algorithm>
-#include <limits>
 
 namespace engine {
 
@@ -168,15 +167,14 @@ bool DisplayObject::hit_local(double lx, double ly) const { return local_box().c
 bool Circle::hit_local(double lx, double ly) const { return lx * lx + ly * ly <= radius * radius; }
 
 Bounds Line::local_box() const {
-  Bounds b{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-           std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+  if (points.empty()) return {};
+  Bounds b{points[0].x, points[0].y, points[0].x, points[0].y};
   for (const Point& p : points) {
     b.xMin = std::min(b.xMin, p.x);
     b.yMin = std::min(b.yMin, p.y);
     b.xMax = std::max(b.xMax, p.x);
     b.yMax = std::max(b.yMax, p.y);
   }
-  if (points.empty()) return {};
   const double half = strokeWidth / 2;
   return {b.xMin - half, b.yMin - half, b.xMax + half, b.yMax + half};
 }

@@ -28,9 +28,10 @@ using BusListener = std::function<void(const Value& event)>;
 // Touch dispatch. Without focus, each event is hit-tested at its own point: from the frontmost drawn
 // object down (a group's children front to back), each object in its own transformed frame; invisible
 // or fully transparent objects take touches only when hit-testable, and a hidden group hides its
-// children; containers clip; objects without listeners never block. Every listener of a hit object runs
-// in the order added; the first that returns true stops the walk. Unconsumed events then go to the
-// global listeners. With focus set, events go only to the focused object's listeners (then the global
+// children (unless it is hit-testable itself); a group counts as hit where one of its children is;
+// containers clip; objects without listeners never block. Every listener of a hit object runs
+// in the order added; when one of them returned true the walk stops after that object. Unconsumed
+// events then go to all global listeners. With focus set, events go only to the focused object's listeners (then the global
 // ones if none consumed); a removed focus object drops the focus, and so does the end of the touch
 // ("ended" or "cancelled"), so a forgotten focus cannot swallow the next touch.
 //
@@ -60,7 +61,8 @@ class Input {
   ListenerId addSystemListener(SystemListener listener);
   void removeSystemListener(ListenerId id);
 
-  // The objects a touch at (x, y) would reach, in the order they would be asked.
+  // The objects a touch at (x, y) would reach, in the order they would be asked (those with touch
+  // listeners).
   std::vector<std::shared_ptr<DisplayObject>> hit_test(double x, double y) const;
 
   void deliver_queued();  // called by the runtime at the start of each frame

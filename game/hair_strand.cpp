@@ -80,26 +80,25 @@ engine::Point frame_to_local(const hair_strand& s, double fx, double fy) {
 
 engine::Point pivot_in_frame(const hair_strand& s) { return {0, -s.height / 2 * s.anchorY}; }
 
-engine::Affine parent_transform(const hair_strand& s) {
-  const auto parent = s.parent_ptr();
-  return parent ? parent->content_transform() : engine::Affine{};
+// The strands of a character share two groups, so per-group work is looked up in a short list.
+template <class G, class T, class Make>
+T& entry_for(std::vector<std::pair<G*, T>>& entries, G* group, Make make) {
+  for (auto& [g, value] : entries)
+    if (g == group) return value;
+  entries.emplace_back(group, make());
+  return entries.back().second;
 }
 
-// Brings objects to the front of their own groups in the order given, as toFront on each in turn
-// would; objects are grouped by parent so each group is re-ordered in one pass.
+// Brings strands and their overlays to the front of their group in the order added, as toFront on
+// each in turn would, with one re-ordering per group. An overlay lies in its strand's group.
 class front_order {
  public:
-  void add(engine::DisplayObject* object) {
-    if (!object) return;
-    engine::Group* parent = object->parent();
-    if (!parent) return;
-    for (auto& [group, list] : groups_) {
-      if (group == parent) {
-        list.push_back(object);
-        return;
-      }
-    }
-    groups_.push_back({parent, {object}});
+  void add(hair_strand& strand) {
+    engine::Group* group = strand.parent();
+    if (!group) return;
+    auto& list = entry_for(groups_, group, [] { return std::vector<engine::DisplayObject*>{}; });
+    list.push_back(&strand);
+    if (strand.wet_image) list.push_back(strand.wet_image.get());
   }
   void apply() {
     for (auto& [group, list] : groups_) group->reorder_to_front(list);
@@ -115,8 +114,7 @@ void renumber_and_bring_forward(std::vector<StrandPtr>& hair_array, bool only_ch
     hair_strand& s = *hair_array[i];
     s.index = static_cast<int>(i) + 1;
     if (only_changed && !s.change) continue;
-    order.add(&s);
-    order.add(s.wet_image.get());
+    order.add(s);
   }
   order.apply();
 }
@@ -190,15 +188,13 @@ engine::Point pivot_point(const hair_strand& strand) {
 
 void layer_by_nearness(std::vector<StrandPtr>& hair_array, engine::Point point, bool recompute) {
   if (recompute) {
-    // The strands share two groups: each group's placement is computed once, not once per strand.
-    const engine::Group* last_parent = nullptr;
-    engine::Affine to_content;
+    // Each group's placement on screen is worked out once, not once per strand.
+    std::vector<std::pair<const engine::Group*, engine::Affine>> placements;
     for (const auto& s : hair_array) {
-      const engine::Group* parent = s->parent();
-      if (parent != last_parent || !parent) {
-        to_content = parent_transform(*s);
-        last_parent = parent;
-      }
+      const engine::Group* group = s->parent();
+      const engine::Affine& to_content = entry_for(placements, group, [group] {
+        return group ? group->content_transform() : engine::Affine{};
+      });
       const engine::Point f = pivot_in_frame(*s);
       const engine::Point l = frame_to_local(*s, f.x, f.y);
       const engine::Point p = (to_content * s->local_transform()).apply(l.x, l.y);

@@ -195,7 +195,6 @@ void add_slot(Salon& salon, Navigator& nav, const SlotDef& def) {
   slot->index = def.index;
   slot->type = def.type;
   slot->record = def.record;
-  slot->page = def.page;
   slot->width = def.width;
   slot->height = def.height;
   slot->original_y = def.y;

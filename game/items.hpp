@@ -71,7 +71,6 @@ class Slot : public app::Item {
   std::array<engine::Point, 4> polygon{};  // tap area in screen coordinates while its page is shown
   double original_y = 0;
   double width = 0, height = 0;  // the size of its pictures
-  int page = 1;
   const ToolRecord* record = nullptr;  // none for sprays
 
   std::shared_ptr<engine::ImageRect> shadow, glow;  // null on glasses
@@ -99,7 +98,6 @@ class Navigator : public app::SceneObject {
 
   // The slot of a count (1 based), or null.
   Slot* slot(int count) const;
-  double page_width() const { return page_width_; }
   bool has_focus() const;
 
   std::shared_ptr<engine::ImageRect> table;        // the shelf image, which takes the shelf's touches

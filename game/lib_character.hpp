@@ -7,6 +7,7 @@
 // (eyes_bg, eye_left, eye_right, head_normal, head_happy, head_sad, head_surprise, eyes_blink,
 // hair_group).
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -42,6 +44,11 @@ void show(const std::shared_ptr<engine::PushButton>& button, bool visible) {
 
 std::array<std::shared_ptr<engine::PushButton>, 4> all_buttons(const Salon& salon) {
   return {salon.next_button, salon.back_button, salon.home_button, salon.photo_button};
+}
+
+// The buttons that a photo takes away while it is made.
+std::array<std::shared_ptr<engine::PushButton>, 3> photo_buttons(const Salon& salon) {
+  return {salon.photo_button, salon.home_button, salon.back_button};
 }
 
 bool photo_button_shown(const Salon& salon) { return salon.app.settings().targetPlatform != "play"; }
@@ -106,7 +113,7 @@ bool photo_running(const Salon& salon) {
 }
 
 void set_photo_buttons_enabled(const Salon& salon, bool enabled) {
-  for (const auto& b : {salon.photo_button, salon.home_button, salon.back_button})
+  for (const auto& b : photo_buttons(salon))
     if (b) b->setEnabled(enabled);
 }
 
@@ -133,40 +140,12 @@ void photo_done(Salon& salon, bool saved) {
     return;
   }
   // The alert may outlive the salon; it holds the buttons only weakly.
-  std::array<std::weak_ptr<engine::PushButton>, 3> buttons{salon.photo_button, salon.home_button, salon.back_button};
+  const auto shared = photo_buttons(salon);
+  const std::array<std::weak_ptr<engine::PushButton>, 3> buttons{shared[0], shared[1], shared[2]};
   salon.app.rt.alerts().show("Success", salon.app.settings().gallery_save_message, {"OK"}, [buttons](int) {
     for (const auto& weak : buttons)
       if (auto b = weak.lock()) b->setEnabled(true);
   });
-}
-
-void capture(Salon& salon) {
-  engine::Runtime& rt = salon.app.rt;
-  app::SceneObject& root = *salon.salon_root;
-  root.timers.erase(kPhotoTimer);
-  for (const auto& b : {salon.photo_button, salon.home_button, salon.back_button}) show(b, false);
-
-  bool saved = false;
-  if (!salon.windows) {
-    const engine::Screen& s = rt.screen();
-    auto logo = rt.newImageRect(&rt.stage(), "images/UI/logo_small.png", 112, 50);
-    if (logo) {
-      logo->anchorX = logo->anchorY = 0;
-      logo->x = s.screenOriginX + 5;
-      logo->y = s.screenOriginY + 5;
-    }
-    // The ad banner is to be hidden just for this capture once the ad library exists.
-    saved = save_to_photo_library(salon).has_value();
-    if (logo) logo->removeSelf();
-  }
-  play(salon, "camera");
-  flash(salon);
-  show(salon.photo_button, photo_button_shown(salon));
-  show(salon.home_button, true);
-  show(salon.back_button, true);
-
-  Salon* owner = &salon;  // salon_root's timer, cancelled with it
-  root.timers[kPhotoTimer] = rt.timers().after(kPhotoDoneMs, [owner, saved](int) { photo_done(*owner, saved); });
 }
 
 // "Tressimo 2027-01-15 08.00.00.png", with " (2)" and so on when that name is taken.
@@ -183,19 +162,53 @@ fs::path photo_name(const Salon& salon, const fs::path& dir) {
   return file;
 }
 
+// Writes the screen as it is drawn now into the photo library under a name of its own; true only
+// when the file was written.
+bool save_to_photo_library(Salon& salon) {
+  const fs::path dir = salon.app.rt.system().pictures_dir;
+  if (dir.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return salon.app.rt.screenshot(photo_name(salon, dir));
+}
+
+void capture(Salon& salon) {
+  engine::Runtime& rt = salon.app.rt;
+  app::SceneObject& root = *salon.salon_root;
+  root.timers.erase(kPhotoTimer);
+  // The buttons come back as they were: in the showcase Home, Back and Photo (unless the build has
+  // none); a photo that waited for the storage grant may be taken after Back, where only Home shows.
+  const auto buttons = photo_buttons(salon);
+  std::array<bool, 3> shown{};
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    shown[i] = buttons[i] && buttons[i]->isVisible;
+    show(buttons[i], false);
+  }
+
+  bool saved = false;
+  if (!salon.windows) {
+    const engine::Screen& s = rt.screen();
+    auto logo = rt.newImageRect(&rt.stage(), "images/UI/logo_small.png", 112, 50);
+    if (logo) {
+      logo->anchorX = logo->anchorY = 0;
+      logo->x = s.screenOriginX + 5;
+      logo->y = s.screenOriginY + 5;
+    }
+    // The ad banner is to be hidden just for this capture once the ad library exists.
+    saved = save_to_photo_library(salon);
+    if (logo) logo->removeSelf();
+  }
+  play(salon, "camera");
+  flash(salon);
+  for (std::size_t i = 0; i < buttons.size(); ++i) show(buttons[i], shown[i]);
+
+  Salon* owner = &salon;  // salon_root's timer, cancelled with it
+  root.timers[kPhotoTimer] = rt.timers().after(kPhotoDoneMs, [owner, saved](int) { photo_done(*owner, saved); });
+}
+
 }  // namespace
 
 void ask_end_scene_interstitial(Salon&) {}
-
-std::optional<fs::path> save_to_photo_library(Salon& salon) {
-  const fs::path dir = salon.app.rt.system().pictures_dir;
-  if (dir.empty()) return std::nullopt;
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  const fs::path file = photo_name(salon, dir);
-  if (!salon.app.rt.screenshot(file)) return std::nullopt;
-  return file;
-}
 
 void switch_view(Salon& salon, bool to_showcase) {
   if (!salon.salon_root) return;

@@ -3,9 +3,6 @@
 // a fade to black (no shelf, no furniture, the character larger and lower, sparkles, a smile); Back
 // returns to styling as it was. In the showcase the photo button saves a picture of the screen, with
 // the small logo, to the photo library.
-#include <filesystem>
-#include <optional>
-
 #include "engine/json.hpp"
 
 namespace game {
@@ -21,9 +18,5 @@ void on_storage_permission(Salon& salon, const engine::Value& event);
 
 // Where the interstitial for opening the showcase will be asked for; the ad library comes later.
 void ask_end_scene_interstitial(Salon& salon);
-
-// Writes the screen as it is drawn now into the photo library under a name of its own; the file's
-// path when it was written.
-std::optional<std::filesystem::path> save_to_photo_library(Salon& salon);
 
 }  // namespace game

@@ -50,7 +50,8 @@ class Picture {
   int height() const { return surface_ ? surface_->h : 0; }
   Rgba at(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {-1, -1, -1, -1};
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
+    const auto* bytes = static_cast<const Uint8*>(surface_->pixels);
+    const auto* row = reinterpret_cast<const Uint32*>(bytes + y * surface_->pitch);
     Uint8 r, g, b, a;
     SDL_GetRGBA(row[x], surface_->format, &r, &g, &b, &a);
     return {r, g, b, a};

@@ -186,6 +186,57 @@ TEST_F(RenderTest, BlendModes) {
   }
 }
 
+TEST_F(RenderTest, TranslucentPiecesCoverEachPixelOnce) {
+  start();
+  // A half-transparent square turned 30 degrees is two triangles, a circle a fan of them: where they
+  // meet, a pixel drawn twice would come out brighter than the rest.
+  auto square = rt().newRect(stage(), 100, 100, 60, 60);
+  square->alpha = 0.5;
+  square->rotation = 30;
+  auto dot = rt().newCircle(stage(), 220, 100, 30);
+  dot->alpha = 0.5;
+  const Picture p = shot();
+  int inside = 0;
+  for (int y = 170; y <= 230; y += 3) {
+    for (int x = 150; x <= 250; ++x) {
+      const Rgba c = p.at(x, y);
+      if (c.r == 0) continue;
+      ++inside;
+      ASSERT_TRUE(pixel_is(p, x, y, {128, 128, 128}, 1));
+    }
+    for (int x = 400; x <= 480; ++x) {
+      if (p.at(x, y).r != 0) {
+        ASSERT_TRUE(pixel_is(p, x, y, {128, 128, 128}, 1));
+      }
+    }
+  }
+  EXPECT_GT(inside, 1000);
+}
+
+TEST_F(RenderTest, TransparentPartsOfPicturesLeaveEveryBlendAlone) {
+  start();
+  // Left half opaque red, right half fully transparent (with colour in its channels).
+  ASSERT_TRUE(engine_test::write_png(res() / "images/half.png", 20, 10, [](int x, int) {
+    return x < 10 ? kRed : Rgba{0, 255, 255, 0};
+  }));
+  double y = 40;
+  for (const char* mode : {"normal", "add", "multiply", "screen"}) {
+    rt().newRect(stage(), 160, y, 320, 20)->setFillColor(0.5, 0.5, 0.5);
+    auto picture = rt().newImageRect(stage(), "images/half.png", 40, 20);
+    picture->x = 100;
+    picture->y = y;
+    picture->blendMode = engine::blend_from_name(mode);
+    y += 40;
+  }
+  const Picture p = shot();
+  y = 40;
+  for (const char* mode : {"normal", "add", "multiply", "screen"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_TRUE(pixel_is(p, 230, static_cast<int>(y * 2), {128, 128, 128}));  // the transparent half
+    y += 40;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Texts
 
@@ -433,8 +484,15 @@ TEST(RenderWindow, WindowsDrawWhatHeadlessRunsDraw) {
   ASSERT_TRUE(headless->screenshot(reference));
   const Picture want(reference);
 
+  // The offscreen driver brings a GL renderer, whose driver keeps allocations to the end of the
+  // process; a leak-checking build tries the software window only.
+#if defined(__SANITIZE_ADDRESS__)
+  const char* const drivers[] = {"dummy"};
+#else
+  const char* const drivers[] = {"offscreen", "dummy"};
+#endif
   int windows = 0;
-  for (const char* driver : {"offscreen", "dummy"}) {
+  for (const char* driver : drivers) {
     SCOPED_TRACE(driver);
     ::setenv("SDL_VIDEODRIVER", driver, 1);
     engine_test::TempDir dir;

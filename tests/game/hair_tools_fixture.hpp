@@ -3,7 +3,9 @@
 // strands under a point as a touch would reach them, and touches the hair through the real input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,14 @@ class HairToolTest : public SalonTest {
     return game::frame_to_content(s, 0, s.height * share_down);
   }
 
-  // A point where `s` is the first strand a touch reaches (searched down the strand), or none.
-  std::optional<engine::Point> where_front(const game::StrandPtr& s) {
+  // A point where `s` is the first strand a touch reaches (searched up the strand), at least
+  // `from_root` from its root, or none.
+  std::optional<engine::Point> where_front(const game::StrandPtr& s, double from_root = 0) {
+    const engine::Point root = game::root_point(*s);
     for (double share = 0.45; share > -0.45; share -= 0.05) {
       const engine::Point p = on(*s, share);
       if (p.y > salon().shelf_line - 30 || p.y < 60) continue;
+      if (std::hypot(p.x - root.x, p.y - root.y) < from_root) continue;
       if (front_strand_at(p) == s) return p;
     }
     return std::nullopt;
@@ -60,16 +65,16 @@ class HairToolTest : public SalonTest {
   // The first strand of the hair, in hair order, that a touch can reach first somewhere, with that
   // point; `keep` filters the strands.
   template <class Keep>
-  std::pair<game::StrandPtr, engine::Point> reachable(Keep keep) {
+  std::pair<game::StrandPtr, engine::Point> reachable(Keep keep, double from_root = 0) {
     for (const game::StrandPtr& s : hair()) {
       if (!keep(*s)) continue;
-      if (const auto p = where_front(s)) return {s, *p};
+      if (const auto p = where_front(s, from_root)) return {s, *p};
     }
     ADD_FAILURE() << "no reachable strand";
     return {nullptr, {}};
   }
-  std::pair<game::StrandPtr, engine::Point> reachable_front() {
-    return reachable([](const game::hair_strand& s) { return s.behind != true && s.isVisible; });
+  std::pair<game::StrandPtr, engine::Point> reachable_front(double from_root = 0) {
+    return reachable([](const game::hair_strand& s) { return s.behind != true && s.isVisible; }, from_root);
   }
 
   void touch(engine::Point p) {

@@ -297,6 +297,21 @@ TEST_F(ShowcaseTest, WithoutTheStorageGrantThePhotoWaitsForIt) {
   EXPECT_EQ(plays("camera"), 1);
 }
 
+TEST_F(ShowcaseTest, AGrantThatArrivesAfterBackLeavesTheStylingButtonsAsTheyWere) {
+  start("amazon");
+  next();
+  press(salon().photo_button);
+  h->advance(50);
+  back();
+  ASSERT_TRUE(app::lib_permissions::popup(h->app()).allow());
+  h->advance(300);
+  EXPECT_EQ(photos().size(), 1u);
+  EXPECT_TRUE(salon().next_button->isVisible);
+  EXPECT_TRUE(salon().home_button->isVisible);
+  EXPECT_FALSE(salon().back_button->isVisible);
+  EXPECT_FALSE(salon().photo_button->isVisible);
+}
+
 TEST_F(ShowcaseTest, ARefusedGrantTakesNoPhoto) {
   start("amazon");
   next();

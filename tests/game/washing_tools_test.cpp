@@ -92,7 +92,7 @@ TEST_F(WashingTest, ShampooMakesOneGroupPerSpotAndAtMostOnePer30Ms) {
 }
 
 TEST_F(WashingTest, ShampooLeavesTheStrandsBehindTheFaceAloneInTheWidenedFace) {
-  enter(4);
+  enter(1);  // long hair hangs behind the face and below it
   select("shampoo");
   const game::FaceRect f = *salon().face_rect;
   // Points where only strands hanging behind the face are under the finger: inside the face widened
@@ -225,11 +225,12 @@ class WindowsShowerTest : public WashingTest {
   void SetUp() override {
     HarnessOptions options;
     options.target = "windows";
-    enter(4, options);
+    enter(1, options);
   }
 };
 
 TEST_F(WindowsShowerTest, FirstHitMakesTheDropAndTheSecondStartsIt) {
+  select("towel");
   const auto [strand, p] = reachable_front();
   ASSERT_TRUE(strand);
   ASSERT_FALSE(strand->wet_image);
@@ -246,35 +247,62 @@ TEST_F(WindowsShowerTest, FirstHitMakesTheDropAndTheSecondStartsIt) {
   h->up(c.x, c.y - 70);
 }
 
-TEST_F(WindowsShowerTest, AtMostTwentyStrandsGetDropsNoTwoWithin15) {
-  shower_everything();
-  int drops = 0;
-  for (const StrandPtr& s : hair()) {
-    if (!drop_of(*s)) continue;
-    ++drops;
-    EXPECT_NE(s->behind, true);
+class WindowsDropsTest : public WindowsShowerTest {
+ protected:
+  // The drops made, after checking that they hang from front strands at least 15 apart.
+  int checked_drops(const char* what) {
+    int drops = 0;
+    for (const StrandPtr& s : hair()) {
+      if (!drop_of(*s)) continue;
+      ++drops;
+      EXPECT_NE(s->behind, true) << what;
+    }
+    const auto& taken = salon().drop_positions;
+    EXPECT_EQ(taken.size(), static_cast<std::size_t>(drops)) << what;
+    for (std::size_t i = 0; i < taken.size(); ++i)
+      for (std::size_t j = i + 1; j < taken.size(); ++j)
+        EXPECT_GE(app::mathlib::lengthOf(taken[i], taken[j]), 15) << what;
+    return drops;
   }
-  EXPECT_EQ(drops, 20);
-  const auto& taken = salon().drop_positions;
-  ASSERT_EQ(taken.size(), 20u);
-  for (std::size_t i = 0; i < taken.size(); ++i)
-    for (std::size_t j = i + 1; j < taken.size(); ++j) EXPECT_GE(app::mathlib::lengthOf(taken[i], taken[j]), 15);
+};
+
+TEST_F(WindowsDropsTest, CrowdedRootsGetDropsOnlyAtLeast15Apart) {
+  // The roots crowd along the scalp, so the spacing rule alone limits the drops.
+  shower_everything();
+  const int drops = checked_drops("as grown");
+  EXPECT_GT(drops, 5);
+  EXPECT_LE(drops, 20);
+}
+
+TEST_F(WindowsDropsTest, NoMoreThanTwentyStrandsGetDrops) {
+  // Front strands planted 30 apart over the head: twenty get drops, the others none.
+  int k = 0;
+  for (const StrandPtr& s : hair()) {
+    if (s->behind == true) continue;
+    s->x = -140 + (k % 10) * 30;
+    s->y = -230 + (k / 10) * 30;
+    ++k;
+  }
+  shower_everything();
+  EXPECT_EQ(checked_drops("planted apart"), 20);
 }
 
 // ---- Towel ----
 
 TEST_F(WashingTest, FourTowelGrabsDryASoakedStrandAndAFifthChangesNothing) {
-  enter(4);
-  StrandPtr strand = reachable_front().first;
+  enter(1);
+  shower_everything();
+  select("towel");
+  // Beyond the reach of the grab limit from the root, so that the towel grabs.
+  const StrandPtr strand = reachable_front(10).first;
   ASSERT_TRUE(strand);
   soak(*strand);
+  select("towel");
+  const auto p = where_front(strand, 10);
+  ASSERT_TRUE(p);
   const double full = strand->wet_image->max_alpha;
   ASSERT_EQ(strand->wet_alpha, 1);
   ASSERT_NEAR(strand->wet_image->alpha, full, 1e-9);
-
-  select("towel");
-  const auto p = where_front(strand);
-  ASSERT_TRUE(p);
   for (int grab = 1; grab <= 5; ++grab) {
     touch(*p);
     h->advance(200);
@@ -290,6 +318,7 @@ TEST_F(WashingTest, FourTowelGrabsDryASoakedStrandAndAFifthChangesNothing) {
 
 TEST_F(WashingTest, SprayOfTheOwnColourDoesNothingAndARecolourKeepsStyleLengthAndBubbles) {
   enter(4);
+  select("shampoo");
   StrandPtr old = reachable_front().first;
   ASSERT_TRUE(old);
   soak(*old);  // wet, with a drop falling from it

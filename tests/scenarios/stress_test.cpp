@@ -46,13 +46,32 @@ int endless_timers(Harness& h) {
   return n;
 }
 
-// Back to the menu and long enough there for every one-shot timer and fade to run out.
-void rest_in_menu(Harness& h) {
-  for (int i = 0; i < 3 && h.scene() != "menu"; ++i) {
+// Back to the menu as a child gets there: the back key where the device has one, else Home, after
+// closing whatever alerts are open.
+void go_to_menu(Harness& h) {
+  for (int i = 0; i < 10 && h.scene() != "menu"; ++i) {
+    while (!h.rt().alerts().open().empty()) h.answer(0);
+    h.frames(2);
     h.key("back");
-    settle(h, 700);
+    settle(h, 1200);
+    if (h.scene() == "menu") break;
+    auto home = std::dynamic_pointer_cast<engine::PushButton>(h.find("home_button"));
+    if (home && home->isVisible && home->enabled()) {
+      const Point p = centre(home);
+      h.tap(p.x, p.y);
+      settle(h, 1200);
+    }
   }
-  h.advance(30000);
+}
+
+// In the menu long enough for every one-shot timer and fade to run out. A press made just before
+// (Play bounces before it leaves) may still lead away once more.
+void rest_in_menu(Harness& h) {
+  for (int rest = 0; rest < 3; ++rest) {
+    go_to_menu(h);
+    h.advance(30000);
+    if (h.scene() == "menu") return;
+  }
 }
 
 struct Counts {
@@ -149,7 +168,8 @@ class RandomChild {
 TEST(Stress, RandomPlayOverEverySceneLeavesNothingBroken) {
   const std::vector<std::uint64_t> seeds = seeds_from_environment();
   const long per_seed = events_from_environment() / static_cast<long>(seeds.size());
-  const char* targets[] = {"play", "itunes", "amazon", "windows"};
+  // The first three seeds cover a back key on Android and on Windows and a device without one.
+  const char* targets[] = {"amazon", "windows", "itunes", "play"};
 
   // What a menu that was never left keeps running.
   int baseline = 0;

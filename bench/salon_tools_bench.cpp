@@ -1,0 +1,175 @@
+// The busiest frames of the shaping tools, in the salon on a 720x1280 screen with character 2 (155
+// long strands with their wet overlays). Each measures one 60 Hz step of the game (input, timers,
+// transitions, particles, frame listeners) with a touch move queued for it:
+// - the comb sweeping across the whole head, every strand it passes grabbed and bent, the comb's
+//   20 ms pause lifted before each frame so that it works in every one;
+// - the same with every strand that can be held grabbed before each frame (the upper bound);
+// - the scissors sweeping across the hair, cutting, drawing the trail and throwing cut hair (the hair
+//   grows back, unmeasured, whenever it has been cut short).
+// The repetitions' medians are the figures to watch; the target is 1 ms per frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/config.hpp"
+#include "app/globals.hpp"
+#include "app/main.hpp"
+#include "engine/particles.hpp"
+#include "engine/runtime.hpp"
+#include "game/game.hpp"
+#include "game/hair_strand.hpp"
+#include "game/items.hpp"
+#include "game/lib_character.hpp"
+#include "game/shaping_tools.hpp"
+#include "game/tool_selection.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kComb = 5, kScissors = 6;
+
+// The whole game headless, in the salon with character 2, with a tool selected and a finger down.
+class SalonWithTool {
+ public:
+  explicit SalonWithTool(int tool) {
+    documents_ = fs::temp_directory_path() / ("salon-tools-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(documents_);
+    engine::RuntimeConfig c;
+    app::config::apply(c);
+    c.headless = true;
+    c.screenWidth = 720;
+    c.screenHeight = 1280;
+    c.resourceDir = SALON_RESOURCE_DIR;
+    c.documentsDir = documents_;
+    c.temporaryDir = documents_;
+    c.picturesDir = documents_;
+    c.device = engine::DeviceProfile::for_target("play");
+    runtime_ = std::make_unique<engine::Runtime>(c);
+    runtime_->set_log_sink([](const std::string&) {});
+    app_ = std::make_unique<app::App>(*runtime_);
+    app::main(*app_, app::StartOptions{"play", false});
+    runtime_->advance(400);
+    app_->choosen_character_id = 2;
+    runtime_->scenes().goto_scene("game");
+    runtime_->advance(1000);
+    salon_ = &dynamic_cast<game::GameScene*>(runtime_->scenes().find("game"))->salon();
+    game::select_tool(*salon_, *salon_->navigator->slot(tool));
+    for (const auto& s : hair()) lengths_.push_back(s->yScale);
+    runtime_->advance(400);
+  }
+  ~SalonWithTool() {
+    app_.reset();
+    runtime_.reset();
+    std::error_code ec;
+    fs::remove_all(documents_, ec);
+  }
+  engine::Runtime& rt() { return *runtime_; }
+  game::Salon& salon() { return *salon_; }
+  std::vector<game::StrandPtr>& hair() { return salon_->character->hair_array; }
+
+  // The finger's path: back and forth across the head and the hair hanging beside it, lower with
+  // each pass, then up again.
+  engine::Point path(long frame) const {
+    const double t = static_cast<double>(frame % 120) / 120;  // one pass each way per 2 s
+    const double x = 70 + 180 * (t < 0.5 ? t * 2 : 2 - t * 2);
+    const double y = 170 + 12 * static_cast<double>((frame / 60) % 15);
+    return {x, y};
+  }
+  void touch(const char* phase, engine::Point p) { runtime_->input().queue_touch(phase, p.x, p.y); }
+  // The comb's pause between two passes is lifted: the comb works in the coming frame.
+  void lift_comb_pause() { salon_->salon_root->cancel_timer("comb_delay"); }
+  // Every visible strand that is not held is grabbed, as if the finger had passed over it.
+  void grab_all() {
+    for (const auto& s : hair())
+      if (!s->change_hair && s->isVisible) game::grab_strand(*salon_, *s);
+  }
+  // Strands cut shorter than half their length grow back at once.
+  void regrow() {
+    auto& h = hair();
+    for (std::size_t i = 0; i < h.size(); ++i) {
+      game::hair_strand& s = *h[i];
+      if (s.yScale < lengths_[i] * 0.5) {
+        s.yScale = lengths_[i];
+        game::sync_overlay(s);
+      }
+    }
+  }
+  int grabbed() const {
+    int n = 0;
+    for (const auto& s : salon_->character->hair_array) n += s->change_hair;
+    return n;
+  }
+
+ private:
+  fs::path documents_;
+  std::unique_ptr<engine::Runtime> runtime_;
+  std::unique_ptr<app::App> app_;
+  game::Salon* salon_ = nullptr;
+  std::vector<double> lengths_;
+};
+
+void BM_CombSweepFrame(benchmark::State& state) {
+  SalonWithTool salon(kComb);
+  long frame = 0;
+  salon.touch("began", salon.path(frame));
+  salon.rt().step();
+  double held = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    salon.lift_comb_pause();
+    salon.touch("moved", salon.path(++frame));
+    state.ResumeTiming();
+    salon.rt().step();
+    state.PauseTiming();
+    held += salon.grabbed();
+    state.ResumeTiming();
+  }
+  state.counters["strands_held"] = held / static_cast<double>(state.iterations());
+}
+
+void BM_CombAllGrabbedFrame(benchmark::State& state) {
+  SalonWithTool salon(kComb);
+  long frame = 0;
+  salon.touch("began", salon.path(frame));
+  salon.rt().step();
+  double held = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    salon.grab_all();
+    held += salon.grabbed();
+    salon.lift_comb_pause();
+    salon.touch("moved", salon.path(++frame));
+    state.ResumeTiming();
+    salon.rt().step();
+  }
+  state.counters["strands_held"] = held / static_cast<double>(state.iterations());
+}
+
+void BM_ScissorsSweepFrame(benchmark::State& state) {
+  SalonWithTool salon(kScissors);
+  long frame = 0;
+  salon.touch("began", salon.path(frame));
+  salon.rt().step();
+  for (auto _ : state) {
+    state.PauseTiming();
+    salon.regrow();
+    salon.touch("moved", salon.path(++frame));
+    state.ResumeTiming();
+    salon.rt().step();
+  }
+  state.counters["particles"] = static_cast<double>(salon.rt().particles().particle_count());
+}
+
+}  // namespace
+
+BENCHMARK(BM_CombSweepFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_CombAllGrabbedFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_ScissorsSweepFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+
+BENCHMARK_MAIN();
