@@ -1,7 +1,8 @@
 #include "app/cli.hpp"
 
 #include <chrono>
-#include <cstdlib>
+#include <climits>
+#include <cmath>
 
 #include "engine/json.hpp"
 
@@ -13,7 +14,8 @@ const char* const kTargets[] = {"play", "itunes", "amazon", "windows", "tarvessa
 
 bool parse_int(const std::string& text, int& out) {
   const auto n = engine::parse_number(text);
-  if (!n || *n != static_cast<int>(*n)) return false;
+  // Checked before the conversion, which is undefined outside the int range.
+  if (!n || !(std::fabs(*n) <= INT_MAX) || std::trunc(*n) != *n) return false;
   out = static_cast<int>(*n);
   return true;
 }
@@ -23,17 +25,6 @@ bool parse_size(const std::string& text, int& w, int& h) {
   if (x == std::string::npos) return false;
   return parse_int(text.substr(0, x), w) && parse_int(text.substr(x + 1), h) && w > 0 && h > 0 && w <= 8192 &&
          h <= 8192;
-}
-
-std::filesystem::path home() {
-  const char* h = std::getenv("HOME");
-  return h && *h ? std::filesystem::path(h) : std::filesystem::temp_directory_path();
-}
-
-std::filesystem::path xdg_dir(const char* variable, const char* fallback) {
-  const char* v = std::getenv(variable);
-  if (v && *v == '/') return v;
-  return home() / fallback;
 }
 
 }  // namespace
@@ -115,10 +106,13 @@ engine::RuntimeConfig runtime_config(const Options& o) {
   c.screenWidth = o.screenWidth ? o.screenWidth : (o.headless ? 640 : 0);
   c.screenHeight = o.screenHeight ? o.screenHeight : (o.headless ? 960 : 0);
   c.resourceDir = o.resources.empty() ? std::filesystem::path(SALON_RESOURCE_DIR) : std::filesystem::path(o.resources);
-  c.documentsDir = o.documents.empty() ? xdg_dir("XDG_DATA_HOME", ".local/share") / "tressimo" / o.target
-                                       : std::filesystem::path(o.documents);
-  c.temporaryDir = std::filesystem::temp_directory_path();
-  c.picturesDir = xdg_dir("XDG_PICTURES_DIR", "Pictures");
+  // The runtime picks the folders left empty: the documents under the user's data folder, the
+  // pictures in the user's pictures folder (a temporary one when headless).
+  if (o.documents.empty()) {
+    c.documentsFolder = std::filesystem::path("tressimo") / o.target;
+  } else {
+    c.documentsDir = o.documents;
+  }
   c.device = engine::DeviceProfile::for_target(o.target);
   if (o.simulator) c.device.environment = "simulator";
   if (!o.platform.empty()) c.device.platform = o.platform;

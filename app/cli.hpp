@@ -9,7 +9,7 @@ namespace app {
 
 struct Options {
   std::string target = SALON_TARGET_PLATFORM;
-  std::string documents;   // empty: the XDG data home
+  std::string documents;   // empty: tressimo/<target> under the XDG data home
   std::string resources;   // empty: the built resource directory
   int screenWidth = 0, screenHeight = 0;  // 0: fit the display (window) or 640x960 (headless)
   bool headless = false;

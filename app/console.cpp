@@ -2,16 +2,14 @@
 
 #include <SDL_version.h>
 
-#include <cstdio>
-
 #include "app/globals.hpp"
+#include "app/log.hpp"
 #include "app/settings.hpp"
 #include "app/utils.hpp"
 
 namespace app {
 namespace {
 
-constexpr const char* kBoldFont = "DejaVuSans-Bold.ttf";
 constexpr engine::Color kRed{1, 0, 0, 1};
 
 const char* architecture() {
@@ -101,11 +99,7 @@ void DebugConsole::stop() {
 void DebugConsole::print(const std::string& text, const std::optional<engine::Color>& colour) {
   if (!enabled) return;
   engine::Runtime& rt = app_.rt;
-  if (terminal) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", rt.now_ms() / 1000.0);
-    rt.log(std::string("> (") + seconds + "): " + text);
-  }
+  if (terminal) rt.log("> (" + seconds_stamp(app_) + "): " + text);
   const double y = lines.empty() ? top : lines.back()->y + lines.back()->height;
   auto line = rt.newText(group.get(), "> " + text, left, y, kBoldFont, font_size, width, engine::TextAlign::Left);
   line->anchorX = line->anchorY = 0;

@@ -30,8 +30,6 @@ int main(int argc, char** argv) {
 
   engine::RuntimeConfig config = app::runtime_config(o);
   app::config::apply(config);
-  std::error_code ec;
-  std::filesystem::create_directories(config.documentsDir, ec);
   if (!std::filesystem::is_directory(config.resourceDir)) {
     std::fprintf(stderr, "salon: no resource directory at %s (build the 'resources' target)\n",
                  config.resourceDir.c_str());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/globals.hpp"
+#include "app/log.hpp"
 
 namespace app::fps {
 
@@ -16,7 +17,7 @@ PerformanceOutput& PerformanceOutput::new_(App& app) {
 PerformanceOutput::PerformanceOutput(App& app) : app_(app) {
   engine::Runtime& rt = app.rt;
   group = rt.newGroup(&rt.stage());
-  framerate = rt.newText(group.get(), "0", 30, 0, "DejaVuSans-Bold.ttf", 8);
+  framerate = rt.newText(group.get(), "0", 30, 0, kBoldFont, 8);
   framerate->setFillColor(1, 1, 0);
   frame_ = rt.addFrameListener([this](double now_ms) { update(now_ms); });
 }

@@ -65,9 +65,11 @@ std::shared_ptr<ImageSheet> load_sheet(App& app, const std::string& sprite_data,
 // Sprite
 
 Sprite::Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> sheet)
-    : Item(std::move(image)), sheet(std::move(sheet)), app_(app) {
+    : Item(std::move(image)), sheet(std::move(sheet)), rt_(app.rt) {
   show_frame();
 }
+
+Sprite::~Sprite() { pause(); }
 
 const std::string& Sprite::sequence() const { return sheet->sequences[sequence_].name; }
 
@@ -96,7 +98,7 @@ void Sprite::play() {
   if (timer_ != 0) return;
   const SheetSequence& seq = sheet->sequences[sequence_];
   std::weak_ptr<Animated> weak = weak_from_this();
-  timer_ = app_.rt.timers().after(
+  timer_ = rt_.timers().after(
       seq.time / seq.count,
       [weak](int) {
         if (auto self = std::static_pointer_cast<Sprite>(weak.lock())) self->advance();
@@ -105,7 +107,7 @@ void Sprite::play() {
 }
 
 void Sprite::pause() {
-  app_.rt.timers().cancel(timer_);
+  rt_.timers().cancel(timer_);
   timer_ = 0;
 }
 
@@ -159,12 +161,7 @@ std::optional<int> play_sound(App& app, Item& record, const std::string& name, c
     volume = def->second.volume;
   }
 
-  engine::Audio& audio = app.rt.audio();
-  // The volume goes on before the sound starts: a finished fade-out may have left the channel silent.
-  const int free = audio.find_free_channel();
-  if (free != 0) audio.set_volume(free, volume);
   engine::PlayOptions play;
-  play.channel = free;
   play.loops = options.loops;
   std::weak_ptr<Animated> weak = record.weak_from_this();
   play.onComplete = [&app, weak, callback = options.callback](int channel, bool) {
@@ -179,15 +176,10 @@ std::optional<int> play_sound(App& app, Item& record, const std::string& name, c
     }
     if (callback) callback();
   };
-  const int channel = free != 0 ? audio.play(loaded->second, play) : 0;
-  record.sound_channel = channel;
-  const std::string tail = name + " on channel " + std::to_string(channel) + " at volume " + number(volume);
-  if (channel != 0) {
-    say(app, "play sound " + tail);
-  } else {
-    say(app, "COULDNT play sound " + tail);
-    record.sound_channel.reset();
-  }
+  record.sound_channel = sounds.play_on_free_channel(loaded->second, volume, std::move(play));
+  const std::string tail =
+      name + " on channel " + std::to_string(record.sound_channel.value_or(0)) + " at volume " + number(volume);
+  say(app, (record.sound_channel ? "play sound " : "COULDNT play sound ") + tail);
   return record.sound_channel;
 }
 
@@ -240,19 +232,16 @@ std::optional<int> SceneObject::play_sound(const std::string& name, const SoundO
   return lib_object::play_sound(app_, *this, name, options);
 }
 
+// Items: as groups and layers below, once a bounce on them has stopped; a nested scene object
+// destroys itself instead.
 void SceneObject::release_item(Item& item) {
   item.cancel(app_.rt, "transition");
   item.cancel(app_.rt, "timer");
   ui_effects::BounceParams stop;
   stop.action = "stop";
   ui_effects::bounce(app_, item.shared_from_this(), stop);
-  if (item.kind() == Kind::scene_object) {
-    static_cast<SceneObject&>(item).destroy();
-    return;
-  }
-  stop_channel(app_, item);
-  item.mask.reset();
-  if (item.display) item.display->removeSelf();
+  if (item.kind() == Kind::scene_object) return static_cast<SceneObject&>(item).destroy();
+  release_member(item);
 }
 
 // Groups and layers: what runs on them stops, and they leave the display with their children.

@@ -62,6 +62,7 @@ struct ImageSheet {
 class Sprite : public Item {
  public:
   Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> sheet);
+  ~Sprite() override;  // stops the frame timer, which would otherwise fire for ever
   Kind kind() const override { return Kind::sprite; }
 
   // Selects a sequence by name (unknown names are ignored) and shows its first frame; stops playback.
@@ -77,7 +78,7 @@ class Sprite : public Item {
  private:
   void show_frame();
   void advance();
-  App& app_;
+  engine::Runtime& rt_;  // not the App: a sprite may be dropped with a scene after the App has gone
   std::size_t sequence_ = 0;
   int frame_ = 1;
   int loops_done_ = 0;

@@ -42,6 +42,8 @@ void for_each_entry(const engine::Value& table,
   }
 }
 
+bool is_table(const engine::Value& value) { return value.isObject() || value.isArray(); }
+
 namespace load_save {
 namespace {
 
@@ -52,8 +54,6 @@ bool holds(std::string_view text, std::string_view part) { return text.find(part
 
 // A key or value that would split its record or start another one.
 bool breaks_record(std::string_view text) { return holds(text, kEnd) || holds(text, kIs); }
-
-bool is_table(const engine::Value& v) { return v.isObject() || v.isArray(); }
 
 // The text form of a value that fits in one record; nothing for null and tables.
 std::optional<std::string> scalar_text(const engine::Value& v) {

@@ -30,6 +30,9 @@ std::vector<std::string> my_split(std::string_view text, std::string_view separa
 void for_each_entry(const engine::Value& table,
                     const std::function<void(const std::string& key, const engine::Value& value)>& fn);
 
+// An object or a list: a value with entries.
+bool is_table(const engine::Value& value);
+
 namespace load_save {
 
 // The text-record encoding of a table. Entries that could not be read back as they are stand out:

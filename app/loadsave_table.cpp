@@ -1,13 +1,14 @@
 #include "app/loadsave_table.hpp"
 
+#include <string>
+
 #include "app/globals.hpp"
+#include "app/utils.hpp"
 
 namespace app::loadsave_table {
 
 std::optional<engine::Value> loadTable(App& app, std::string_view name) {
-  const auto text = app.rt.files().read(name, engine::Dir::Resource);
-  if (!text) return std::nullopt;
-  return engine::json_decode(*text);
+  return app.utils->loadTable(std::string(name), engine::Dir::Resource);
 }
 
 bool saveTable(App& app, const engine::Value& table, std::string_view name) {

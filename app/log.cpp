@@ -9,11 +9,15 @@ namespace app {
 
 bool debug_enabled(const App& app) { return app.pimvel_settings && app.pimvel_settings->debug; }
 
-void debug_log(const App& app, const char* tag, const std::string& message) {
-  if (!debug_enabled(app)) return;
+std::string seconds_stamp(const App& app) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", app.rt.now_ms() / 1000.0);
-  app.rt.log(std::string(tag) + " (" + seconds + "): " + message);
+  return seconds;
+}
+
+void debug_log(const App& app, const char* tag, const std::string& message) {
+  if (!debug_enabled(app)) return;
+  app.rt.log(std::string(tag) + " (" + seconds_stamp(app) + "): " + message);
 }
 
 }  // namespace app

@@ -29,26 +29,29 @@ void main(App& app, const StartOptions& options) {
 
   app.utils = std::make_unique<Utils>(app);
   app.utils->handleErrors();
-  app.utils->load_session();
-  if (app.settings().debug) app.utils->print_r(app.utils->session_value());
-  if (is_true(app.settings().showAds)) {
-    app.utils->init_google_analytics();
-    app.utils->init_firebase_analytics();
-  }
+  // From here on an error goes to the handler just installed, as it would from any callback.
+  rt.guard("main", [&app, &rt] {
+    app.utils->load_session();
+    if (app.settings().debug) app.utils->print_r(app.utils->session_value());
+    if (is_true(app.settings().showAds)) {
+      app.utils->init_google_analytics();
+      app.utils->init_firebase_analytics();
+    }
 
-  app.sounds = std::make_unique<Sounds>(app);
-  app.sounds->bgMusic("bg_music", 0.4);
+    app.sounds = std::make_unique<Sounds>(app);
+    app.sounds->bgMusic("bg_music", 0.4);
 
-  app.suffix = app.utils->getSuffix().suffix;
+    app.suffix = app.utils->getSuffix().suffix;
 
-  game::register_scenes(app);
-  load_lib_overlay(app);
+    game::register_scenes(app);
+    load_lib_overlay(app);
 
-  app.effect_next = "fade";
-  app.effect_time = 300;
-  rt.scenes().goto_scene("menu", app.effect_next, app.effect_time);
+    app.effect_next = "fade";
+    app.effect_time = 300;
+    rt.scenes().goto_scene("menu", app.effect_next, app.effect_time);
 
-  rt.input().addKeyListener([&app](const engine::KeyEvent& e) { return on_key(app, e).value_or(false); });
+    rt.input().addKeyListener([&app](const engine::KeyEvent& e) { return on_key(app, e).value_or(false); });
+  });
 }
 
 std::optional<bool> on_key(App& app, const engine::KeyEvent& event) {

@@ -12,6 +12,12 @@ namespace {
 constexpr double kMusicFadeIn = 3000;
 constexpr double kMusicFadeOut = 1000;
 
+engine::PlayOptions looping(int loops) {
+  engine::PlayOptions options;
+  options.loops = loops;
+  return options;
+}
+
 }  // namespace
 
 Sounds::Sounds(App& app) : app_(app) {
@@ -69,17 +75,16 @@ void Sounds::load_file(const std::string& name, const std::string& file) {
   }
 }
 
-std::optional<int> Sounds::play_on_free_channel(engine::SoundId id, double volume, int loops) {
+std::optional<int> Sounds::play_on_free_channel(engine::SoundId id, double volume, engine::PlayOptions options) {
   engine::Audio& audio = app_.rt.audio();
   const int channel = audio.find_free_channel();
   if (channel == 0) return std::nullopt;
   audio.set_volume(channel, volume);
-  engine::PlayOptions options;
   options.channel = channel;
-  options.loops = loops;
   if (audio.play(id, options) == 0) return std::nullopt;
   return channel;
 }
+
 
 std::optional<int> Sounds::play_sound(const std::string& name, std::optional<double> volume, int loops) {
   if (destroyed_ || sound != true) return std::nullopt;
@@ -88,14 +93,14 @@ std::optional<int> Sounds::play_sound(const std::string& name, std::optional<dou
   if (it == sounds.end()) return std::nullopt;
   auto def = sounds_def.find(name);
   const double v = volume ? *volume : def != sounds_def.end() ? def->second.volume : 1.0;
-  return play_on_free_channel(it->second, v, loops);
+  return play_on_free_channel(it->second, v, looping(loops));
 }
 
 std::optional<int> Sounds::buttonSound(double volume) {
   if (destroyed_ || sound != true) return std::nullopt;
   auto it = sounds.find("button_sound");
   if (it == sounds.end()) return std::nullopt;
-  return play_on_free_channel(it->second, volume, 0);
+  return play_on_free_channel(it->second, volume, {});
 }
 
 std::optional<int> Sounds::bgMusic(const std::string& name, double volume) {
@@ -112,16 +117,12 @@ std::optional<int> Sounds::bgMusic(const std::string& name, double volume) {
   }
   auto it = sounds.find(name);
   if (it == sounds.end()) return std::nullopt;
-  const int channel = audio.find_free_channel();
-  if (channel == 0) return std::nullopt;
-  audio.set_volume(channel, volume);
-  engine::PlayOptions options;
-  options.channel = channel;
-  options.loops = -1;
+  engine::PlayOptions options = looping(-1);
   options.fadein_ms = kMusicFadeIn;
-  if (audio.play(it->second, options) == 0) return std::nullopt;
+  const std::optional<int> channel = play_on_free_channel(it->second, volume, std::move(options));
+  if (!channel) return std::nullopt;
   channels->bgMusic = channel;
-  if (music == false) audio.pause(channel);
+  if (music == false) audio.pause(*channel);
   return channel;
 }
 

@@ -51,6 +51,10 @@ class Sounds {
   bool toggleMusic(bool state);
   // Stops every channel and releases every sound; afterwards the service plays nothing.
   void destroy();
+  // Plays a loaded sound on the lowest free channel at `volume` (set before it starts, as a finished
+  // fade-out may have left the channel silent), with the loops, fade-in and completion of `options`
+  // (its channel is ignored). The channel, or nothing when none is free or the sound did not start.
+  std::optional<int> play_on_free_channel(engine::SoundId sound, double volume, engine::PlayOptions options);
 
   // The module's published tables.
   std::map<std::string, SoundDef> sounds_def;          // name -> file and volume
@@ -63,7 +67,6 @@ class Sounds {
 
  private:
   void load_file(const std::string& name, const std::string& file);
-  std::optional<int> play_on_free_channel(engine::SoundId sound, double volume, int loops);
 
   App& app_;
   bool destroyed_ = false;

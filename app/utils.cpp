@@ -14,8 +14,6 @@
 namespace app {
 namespace {
 
-bool is_table(const engine::Value& v) { return v.isObject() || v.isArray(); }
-
 std::optional<bool> bool_field(const engine::Value& record, const char* key) {
   const engine::Value& field = record[key];
   if (!field.isBool()) return std::nullopt;
@@ -130,7 +128,11 @@ std::string Utils::formatTime(double seconds) {
   const double hours = std::floor(seconds / 3600);
   const double minutes = std::floor((seconds - hours * 3600) / 60);
   const double rest = seconds - hours * 3600 - minutes * 60;
-  auto two = [](double n) { return (n < 10 ? "0" : "") + engine::format_number(n); };
+  auto two = [](double n) {
+    std::string text = n < 10 ? "0" : "";
+    text += engine::format_number(n);
+    return text;
+  };
   return engine::format_number(hours) + ":" + two(minutes) + ":" + two(rest);
 }
 

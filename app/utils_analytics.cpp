@@ -91,6 +91,7 @@ bool Utils::logEvent(const std::optional<std::string>& category, const engine::V
     } else if (table) {
       engine::Value params(Json::objectValue);
       for_each_entry(action, [&](const std::string& key, const engine::Value& value) {
+        if (value.isNull()) return;  // an absent entry: nothing to send
         const std::string name = *firebase_prep_string(key, true);
         params[name] = value.isBool() || value.isNumeric() ? value : engine::Value(*firebase_prep_string(value, false));
       });

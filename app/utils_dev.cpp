@@ -6,12 +6,11 @@
 #include <cstdio>
 
 #include "app/fps.hpp"
+#include "app/log.hpp"
 #include "app/utils.hpp"
 
 namespace app {
 namespace {
-
-constexpr const char* kBoldFont = "DejaVuSans-Bold.ttf";
 
 std::string fixed(double value, int decimals) {
   char text[64];

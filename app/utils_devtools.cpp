@@ -10,8 +10,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kBoldFont = "DejaVuSans-Bold.ttf";
-
 std::string num(double value) { return engine::format_number(value); }
 
 }  // namespace

@@ -288,6 +288,7 @@ struct Audio::Impl {
   AudioConfig config;
   std::unique_ptr<Mixer> mixer;
   bool recording = true;
+  bool keep_calls = false;
   struct Sound {
     std::filesystem::path file;
     double length_ms = 0;
@@ -304,10 +305,12 @@ struct Audio::Impl {
   double now() const { return config.clock(); }
   static bool valid(int channel) { return channel >= 1 && channel <= kChannels; }
 
-  // Logs a call; the caller fills in the fields the call has. With the device nothing is kept.
+  // Logs a call; the caller fills in the fields the call has. Unless the log is kept (recorder only),
+  // the call goes to a scratch record.
   AudioCall& record(AudioOp op, int channel = 0) {
-    AudioCall& call = recording ? calls.emplace_back() : (scratch = AudioCall{});
-    call.time_ms = recording ? now() : 0;
+    const bool keep = recording && keep_calls;
+    AudioCall& call = keep ? calls.emplace_back() : (scratch = AudioCall{});
+    call.time_ms = keep ? now() : 0;
     call.op = op;
     call.channel = channel;
     return call;
@@ -511,6 +514,11 @@ void Audio::update() {
   m.delivering.swap(m.pending);
   for (auto& c : m.delivering) run_guarded(m.config.guard, "sound", [&c] { c.fn(c.channel, c.completed); });
   m.delivering.clear();
+}
+
+void Audio::keep_calls(bool on) {
+  impl_->keep_calls = on;
+  if (!on) std::vector<AudioCall>().swap(impl_->calls);
 }
 
 const std::vector<AudioCall>& Audio::calls() const { return impl_->calls; }

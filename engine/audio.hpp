@@ -5,13 +5,14 @@
 // Two backends behind one interface:
 // - the device (windowed runs): SDL_mixer plays OGG and WAV; ".caf" files are decoded with libsndfile;
 // - the recorder (headless runs, or a window without a sound device): plays nothing, ends each sound on
-//   the clock after its real length, models fades as volume ramps, and keeps a log of every call.
+//   the clock after its real length, models fades as volume ramps, and keeps a log of every call
+//   while a test has asked for one (keep_calls).
 //
 // Completion callbacks (the sound played to its end, was stopped, faded out or replaced) never run
 // inside the call that caused them: they arrive from update(), which the runtime calls once a frame.
 // Fades run on the clock whether or not the channel is paused, as the mixer's do; a paused channel
 // does not advance and does not end. Calls on a channel outside 1 to 32 (0 is "no channel") do nothing;
-// the recorder still logs them, so tests can tell.
+// the recorder's log still shows them, so tests can tell.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -106,7 +107,9 @@ class Audio {
   // it once a frame.
   void update();
 
-  // Every call the recorder saw, oldest first (empty with the device).
+  // The recorder's log of calls, kept only while switched on (off by default, so a long session on
+  // the recorder keeps nothing): every call since then, oldest first. Always empty with the device.
+  void keep_calls(bool on);
   const std::vector<AudioCall>& calls() const;
   void clear_calls();
 

@@ -122,7 +122,10 @@ bool write_file_atomic(const fs::path& target, std::string_view data,
                        const std::function<bool(const fs::path& temp)>& before_rename) {
   const fs::path folder = target.parent_path();
   // A hidden temporary name in the same folder, so the rename never crosses file systems.
-  std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  std::string hidden = ".";
+  hidden += target.filename().string();
+  hidden += ".tmp-XXXXXX";
+  std::string pattern = (folder / hidden).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;
   const fs::path temp = pattern;

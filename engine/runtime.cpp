@@ -15,18 +15,13 @@
 #include "engine/audio.hpp"
 #include "engine/particles.hpp"
 #include "engine/renderer.hpp"
+#include "engine/user_dirs.hpp"
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path data_home() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
-  const char* home = std::getenv("HOME");
-  return fs::path(home && *home ? home : "/tmp") / ".local" / "share";
-}
 
 // The call path to the error boundary, one frame a line.
 std::string stack_trace() {
@@ -63,11 +58,11 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Grou
   try {
     std::error_code ec;
     if (config_.temporaryDir.empty()) config_.temporaryDir = fs::temp_directory_path(ec);
-    if (config_.documentsDir.empty()) config_.documentsDir = data_home() / config_.windowTitle;
+    if (config_.documentsDir.empty()) config_.documentsDir = user_data_dir() / config_.documentsFolder;
     fs::create_directories(config_.documentsDir, ec);
     fs::create_directories(config_.temporaryDir, ec);
-    if (config_.picturesDir.empty())  // headless runs never write into the user's own folders
-      config_.picturesDir = config_.headless ? config_.temporaryDir / "Pictures" : System::user_pictures_dir();
+    if (config_.picturesDir.empty())
+      config_.picturesDir = config_.headless ? config_.temporaryDir / "Pictures" : user_pictures_dir();
     system_.pictures_dir = config_.picturesDir;
     system_.set_interactive(!config_.headless);
 

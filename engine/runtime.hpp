@@ -39,7 +39,11 @@ struct RuntimeConfig {
   bool renderHeadless = false;  // draw every frame in headless runs too (benchmarks)
   std::string windowTitle = "Tressimo";
 
+  // Empty folders are the runtime's to choose: documents in <user data folder>/<documentsFolder>,
+  // the system's temporary folder, pictures in the user's pictures folder (headless: under the
+  // temporary folder, so test runs never write into the user's own folders).
   std::filesystem::path resourceDir, documentsDir, temporaryDir, picturesDir;
+  std::filesystem::path documentsFolder = "Tressimo";
   DeviceProfile device;
   std::uint64_t seed = 1;
   // Seconds of the system clock; injectable so tests can move days ahead. Empty: the real clock.

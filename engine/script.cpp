@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "engine/files.hpp"
@@ -25,16 +26,38 @@ void frame(Runtime& rt) { rt.advance(1000.0 / rt.config().fps); }
 
 struct Command {
   const char* name;
-  int numbers;  // how many numeric arguments follow
+  // One letter per numeric argument: 'x' a coordinate, 't' a time in ms, 'n' a button index.
+  // Null: the command takes one word instead.
+  const char* numbers;
   const char* usage;
 };
 
 constexpr Command kCommands[] = {
-    {"tap", 2, "tap X Y"},       {"drag", 5, "drag X1 Y1 X2 Y2 MS"}, {"down", 2, "down X Y"},
-    {"move", 2, "move X Y"},     {"up", 2, "up X Y"},                {"wait", 1, "wait MS"},
-    {"answer", 1, "answer N"},   {"key", -1, "key NAME"},            {"screenshot", -1, "screenshot FILE"},
-    {"dump", -1, "dump FILE"},   {"quit", 0, "quit"},
+    {"tap", "xx", "tap X Y"},
+    {"drag", "xxxxt", "drag X1 Y1 X2 Y2 MS"},
+    {"down", "xx", "down X Y"},
+    {"move", "xx", "move X Y"},
+    {"up", "xx", "up X Y"},
+    {"wait", "t", "wait MS"},
+    {"answer", "n", "answer N"},
+    {"key", nullptr, "key NAME"},
+    {"screenshot", nullptr, "screenshot FILE"},
+    {"dump", nullptr, "dump FILE"},
+    {"quit", "", "quit"},
 };
+
+// Numbers are bounded so that every later step (frame counts, conversions to int) stays defined and
+// a mistyped script cannot run for ever.
+struct Range {
+  double lo, hi;
+};
+Range range_of(char kind) {
+  switch (kind) {
+    case 't': return {0, 3'600'000};  // up to an hour
+    case 'n': return {0, 1'000'000};
+    default: return {-1'000'000, 1'000'000};
+  }
+}
 
 void touch(Runtime& rt, const char* phase, double x, double y) {
   rt.input().queue_touch(phase, x, y);
@@ -64,7 +87,6 @@ std::string run_command(Runtime& rt, const Command& command, const std::vector<s
   } else if (name == "up") {
     touch(rt, "ended", n[0], n[1]);
   } else if (name == "wait") {
-    if (n[0] < 0) return "wait needs a time of 0 ms or more";
     rt.advance(n[0]);
   } else if (name == "answer") {
     if (n[0] != std::floor(n[0]) || !rt.alerts().answer(static_cast<int>(n[0])))
@@ -144,13 +166,19 @@ ScriptResult run_script(Runtime& runtime, const std::string& text) {
     for (const auto& c : kCommands)
       if (words[0] == c.name) command = &c;
     if (!command) return fail("unknown command \"" + words[0] + "\"");
-    const std::size_t wanted = command->numbers < 0 ? 1 : static_cast<std::size_t>(command->numbers);
+    const std::string_view kinds = command->numbers ? command->numbers : "";
+    const std::size_t wanted = command->numbers ? kinds.size() : 1;
     if (words.size() != wanted + 1) return fail(std::string("expected \"") + command->usage + "\"");
     std::vector<double> numbers;
-    for (int i = 1; i <= command->numbers; ++i) {
-      const auto value = parse_number(words[i]);
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      const std::string& word = words[i + 1];
+      const auto value = parse_number(word);
       if (!value || !std::isfinite(*value))
-        return fail("\"" + words[i] + "\" is not a number in \"" + command->usage + "\"");
+        return fail("\"" + word + "\" is not a number in \"" + command->usage + "\"");
+      const Range r = range_of(kinds[i]);
+      if (!(*value >= r.lo && *value <= r.hi))
+        return fail("\"" + word + "\" is outside " + format_number(r.lo) + " to " + format_number(r.hi) +
+                    " in \"" + command->usage + "\"");
       numbers.push_back(*value);
     }
     if (const std::string error = run_command(runtime, *command, words, numbers, result); !error.empty())

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <fstream>
 
 #include "engine/callback.hpp"
 
@@ -22,6 +20,9 @@ AlertId Alerts::show(std::string title, std::string message, std::vector<std::st
 
 void Alerts::cancel(AlertId id) {
   std::erase_if(items_, [id](const Item& item) { return item.record.id == id; });
+  std::erase_if(answered_, [id](const Answer& a) { return a.id == id; });
+  for (Answer& a : delivering_)
+    if (a.id == id) a.cb = nullptr;
 }
 
 const std::vector<AlertRecord>& Alerts::open() const {
@@ -40,7 +41,7 @@ bool Alerts::answer(AlertId id, int index) {
   if (it == items_.end()) return false;
   if (index < 0 || index > static_cast<int>(it->record.buttons.size())) return false;
   // The callback runs on the next frame, never inside the call that answered.
-  answered_.emplace_back(std::move(it->cb), index);
+  answered_.push_back({id, std::move(it->cb), index});
   items_.erase(it);
   return true;
 }
@@ -70,13 +71,14 @@ int show_message_box(const AlertRecord& record) {
 
 void Alerts::update(bool interactive) {
   const auto deliver = [this] {
-    auto answered = std::move(answered_);
-    answered_.clear();
-    for (auto& [cb, index] : answered)
-      if (cb) {
-        const int chosen = index;
-        run_guarded(guard_, "alert", [&] { cb(chosen); });
-      }
+    delivering_.swap(answered_);
+    for (std::size_t i = 0; i < delivering_.size(); ++i) {
+      // Moved out first: the callback may cancel its own alert, which empties the slot.
+      const AlertCallback cb = std::move(delivering_[i].cb);
+      const int index = delivering_[i].index;
+      if (cb) run_guarded(guard_, "alert", [&] { cb(index); });
+    }
+    delivering_.clear();
   };
   deliver();
   if (!interactive) return;
@@ -112,31 +114,6 @@ bool System::open_url(const std::string& url) {
   if (!is_web_link(url)) return false;
   if (!interactive_) return true;
   return SDL_OpenURL(url.c_str()) == 0;
-}
-
-namespace {
-// $HOME, with the value of a "user-dirs.dirs" line expanded: XDG_PICTURES_DIR="$HOME/Pictures".
-std::filesystem::path expand_home(std::string value, const std::filesystem::path& home) {
-  if (value.starts_with("$HOME")) return home / value.substr(value.size() > 5 && value[5] == '/' ? 6 : 5);
-  return value;
-}
-}  // namespace
-
-std::filesystem::path System::user_pictures_dir() {
-  const char* home_env = std::getenv("HOME");
-  const std::filesystem::path home = home_env && *home_env ? home_env : "/tmp";
-  const char* config_env = std::getenv("XDG_CONFIG_HOME");
-  const std::filesystem::path config = config_env && *config_env ? std::filesystem::path(config_env) : home / ".config";
-  std::ifstream dirs(config / "user-dirs.dirs");
-  std::string line;
-  const std::string key = "XDG_PICTURES_DIR=";
-  while (std::getline(dirs, line)) {
-    if (!line.starts_with(key)) continue;
-    std::string value = line.substr(key.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (!value.empty()) return expand_home(value, home);
-  }
-  return home / "Pictures";
 }
 
 }  // namespace engine

@@ -23,7 +23,7 @@ struct AlertRecord {
 class Alerts {
  public:
   AlertId show(std::string title, std::string message, std::vector<std::string> buttons, AlertCallback cb);
-  void cancel(AlertId id);  // closes without calling back
+  void cancel(AlertId id);  // closes without calling back, also when answered but not yet delivered
   const std::vector<AlertRecord>& open() const;
   // Answers the newest open alert (index 0 dismisses); false when none is open.
   bool answer(int index);
@@ -39,7 +39,14 @@ class Alerts {
   };
   std::vector<Item> items_;
   mutable std::vector<AlertRecord> open_cache_;
-  std::vector<std::pair<AlertCallback, int>> answered_;
+  struct Answer {
+    AlertId id;
+    AlertCallback cb;
+    int index;
+  };
+  // Answers wait here for the next update; `delivering_` holds the batch being delivered, so that a
+  // callback cancelling another alert of the batch still stops it.
+  std::vector<Answer> answered_, delivering_;
   AlertId next_id_ = 1;
   std::function<void(const char*, const std::function<void()>&)> guard_;
   friend class Runtime;
@@ -54,9 +61,8 @@ class System {
   const std::vector<std::string>& opened_urls() const { return opened_; }
   void set_interactive(bool on) { interactive_ = on; }
 
-  // The folder pictures are saved to (the user's XDG pictures folder unless set).
+  // The folder pictures are saved to (the runtime's choice: see RuntimeConfig::picturesDir).
   std::filesystem::path pictures_dir;
-  static std::filesystem::path user_pictures_dir();
 
  private:
   std::vector<std::string> opened_;

@@ -78,7 +78,8 @@ void fly_off(Salon& salon, Glasses& glasses) {
 void snap_on(Salon& salon, Glasses& glasses) {
   engine::Runtime& rt = salon.app.rt;
   if (!salon.character) return;
-  const engine::Point target = salon.character->hair_group->localToContent(salon.glasses_point.x, salon.glasses_point.y);
+  const engine::Point& point = salon.glasses_point;  // in the hair group
+  const engine::Point target = salon.character->hair_group->localToContent(point.x, point.y);
   engine::TweenTo to;
   to.x = target.x;
   to.y = target.y;

@@ -44,6 +44,9 @@ bool ended(const engine::TouchEvent& e) { return e.phase == "ended" || e.phase =
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Shared rules
+
 bool root_timer_running(Salon& salon, std::string_view name) {
   if (!salon.salon_root) return false;
   const auto& timers = salon.salon_root->timers;
@@ -91,103 +94,6 @@ void send_bubble_away(Salon& salon, int index, engine::Point offset, double ms) 
   };
   bubble->set_transition(rt.transitions().to(bubble->display, to, options));
 }
-
-namespace {
-
-// The comb lets go: the strand shrinks back to its length before the grab.
-void let_go(Salon& salon, hair_strand& strand) {
-  strand.change_hair = false;
-  strand.startAngle.reset();
-  if (strand.original_scale) tween_length(salon, strand, *strand.original_scale, kGrabMs);
-}
-
-}  // namespace
-
-void grab_strand(Salon& salon, hair_strand& strand) {
-  strand.change_hair = true;
-  if (!strand.original_scale) strand.original_scale = strand.yScale;
-  tween_length(salon, strand, *strand.original_scale * kGrabStretch, kGrabMs);
-  // The strand's centre as it would hang unturned: the comb turns it about its root from there.
-  const double rotation = strand.rotation;
-  strand.rotation = 0;
-  const engine::Point centre = frame_to_content(strand, 0, 0);
-  strand.rotation = rotation;
-  strand.sqCenterX = centre.x;
-  strand.sqCenterY = centre.y;
-  wipe_bubbles(salon, strand);
-}
-
-namespace {
-
-// Turns one grabbed strand after the finger at p; lets it go once the finger leaves its box.
-void bend(Salon& salon, hair_strand& strand, engine::Point p) {
-  const double s = strand.yScale;
-  const double length = strand.height * s;
-  const engine::Point centre{strand.sqCenterX, strand.sqCenterY};
-  const engine::Point root{centre.x, centre.y - length / 2};
-
-  strand.distance = lengthOf(p, pivot_point(strand));
-  strand.change = true;
-  const double prev = strand.rotation;
-  const double heading = angleBetweenPoints(p, root) + 90;
-  if (!strand.startAngle)
-    strand.startAngle = heading - strand.rotation;  // no turn at the first step
-  else
-    strand.rotation = heading - *strand.startAngle;
-  if (strand.rotation > 360 || strand.rotation < -360)
-    strand.rotation -= 360 * std::floor(strand.rotation / 360);
-  // Turning clockwise shows the strand mirrored, counter-clockwise unmirrored.
-  if (std::abs(prev - strand.rotation) > 1 &&
-      ((strand.rotation > prev && strand.xScale > 0) || (strand.rotation < prev && strand.xScale < 0)))
-    strand.xScale = -strand.xScale;
-  sync_overlay(strand);
-
-  // The finger in the strand's own unturned frame.
-  const engine::Point v = rotateAboutPoint(p, root, -strand.rotation, false);
-  const double side = kLetGoWidths * strand.width;
-  if (v.x < centre.x - side || v.x > centre.x + side || v.y < centre.y - length / 2 || v.y > centre.y + length / 2 ||
-      lengthOf(p, root) < grab_limit(s))
-    let_go(salon, strand);
-}
-
-void draw_trail(Salon& salon, ToolState& state, engine::Point p) {
-  engine::Runtime& rt = salon.app.rt;
-  engine::Group* layer = salon.effects_group.get();
-  if (!layer) return;
-  const engine::Point from = state.last_trail_point;
-
-  auto dot = rt.newCircle(layer, p.x, p.y, kTrailDotRadius);
-  dot->setFillColor(1, 1, 1);
-  auto line = rt.newLine(layer, from.x, from.y, p.x, p.y);
-  line->strokeWidth = kTrailStroke;
-  line->setStrokeColor(1, 1, 1);
-
-  engine::TweenTo shrink;
-  shrink.xScale = shrink.yScale = kTrailDotEnd;
-  rt.transitions().to(dot, shrink, {});
-  engine::TweenTo thin;
-  thin.strokeWidth = kTrailStrokeEnd;
-  rt.transitions().to(line, thin, {});
-
-  state.trail_pieces.push_back(dot);
-  state.trail_pieces.push_back(line);
-  std::weak_ptr<app::Animated> weak = state.weak_from_this();
-  const std::weak_ptr<engine::DisplayObject> wdot = dot, wline = line;
-  start_root_timer(salon, "trail_" + std::to_string(++state.trail_serial), kTrailLifeMs, [weak, wdot, wline] {
-    auto self = std::static_pointer_cast<ToolState>(weak.lock());
-    for (const auto& w : {wdot, wline}) {
-      const auto piece = w.lock();
-      if (!piece) continue;
-      piece->removeSelf();
-      if (self) std::erase(self->trail_pieces, piece);
-    }
-  });
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Shared rules
 
 bool face_guard(const Salon& salon, const hair_strand& strand, double x, double y) {
   if (strand.behind != true || !salon.face_rect) return false;
@@ -248,7 +154,8 @@ void tween_length(Salon& salon, hair_strand& strand, double yScale, double ms) {
   engine::TweenOptions options;
   options.time = ms;
   if (strand.wet_image) {
-    // The overlay's only tweens while a hair tool is in use are the ones made here with its strand.
+    // The tools that tween lengths (comb, towel, wand) run no other tween on the overlay, and the
+    // strand's tweens stop when a tool is taken off: whatever runs on the overlay is its length.
     tweens.cancel_all_of(strand.wet_image.get());
     strand.wet_transition = 0;
     tweens.to(strand.wet_image, to, options);
@@ -262,6 +169,62 @@ void tween_length(Salon& salon, hair_strand& strand, double yScale, double ms) {
 
 // ---------------------------------------------------------------------------------------------
 // Comb
+
+namespace {
+
+// The comb lets go: the strand shrinks back to its length before the grab.
+void let_go(Salon& salon, hair_strand& strand) {
+  strand.change_hair = false;
+  strand.startAngle.reset();
+  if (strand.original_scale) tween_length(salon, strand, *strand.original_scale, kGrabMs);
+}
+
+// Turns one grabbed strand after the finger at p; lets it go once the finger leaves its box.
+void bend(Salon& salon, hair_strand& strand, engine::Point p) {
+  const double s = strand.yScale;
+  const double length = strand.height * s;
+  const engine::Point centre{strand.sqCenterX, strand.sqCenterY};
+  const engine::Point root{centre.x, centre.y - length / 2};
+
+  strand.distance = lengthOf(p, pivot_point(strand));
+  strand.change = true;
+  const double prev = strand.rotation;
+  const double heading = angleBetweenPoints(p, root) + 90;
+  if (!strand.startAngle)
+    strand.startAngle = heading - strand.rotation;  // no turn at the first step
+  else
+    strand.rotation = heading - *strand.startAngle;
+  if (strand.rotation > 360 || strand.rotation < -360)
+    strand.rotation -= 360 * std::floor(strand.rotation / 360);
+  // Turning clockwise shows the strand mirrored, counter-clockwise unmirrored.
+  if (std::abs(prev - strand.rotation) > 1 &&
+      ((strand.rotation > prev && strand.xScale > 0) || (strand.rotation < prev && strand.xScale < 0)))
+    strand.xScale = -strand.xScale;
+  sync_overlay(strand);
+
+  // The finger in the strand's own unturned frame.
+  const engine::Point v = rotateAboutPoint(p, root, -strand.rotation, false);
+  const double side = kLetGoWidths * strand.width;
+  if (v.x < centre.x - side || v.x > centre.x + side || v.y < centre.y - length / 2 || v.y > centre.y + length / 2 ||
+      lengthOf(p, root) < grab_limit(s))
+    let_go(salon, strand);
+}
+
+}  // namespace
+
+void grab_strand(Salon& salon, hair_strand& strand) {
+  strand.change_hair = true;
+  if (!strand.original_scale) strand.original_scale = strand.yScale;
+  tween_length(salon, strand, *strand.original_scale * kGrabStretch, kGrabMs);
+  // The strand's centre as it would hang unturned: the comb turns it about its root from there.
+  const double rotation = strand.rotation;
+  strand.rotation = 0;
+  const engine::Point centre = frame_to_content(strand, 0, 0);
+  strand.rotation = rotation;
+  strand.sqCenterX = centre.x;
+  strand.sqCenterY = centre.y;
+  wipe_bubbles(salon, strand);
+}
 
 bool comb_grab(Salon& salon, hair_strand& strand, engine::TouchEvent& event) {
   if (event.phase == "began" || (event.phase == "moved" && !strand.change_hair)) {
@@ -301,6 +264,45 @@ bool comb_drag(Salon& salon, engine::TouchEvent& event) {
 
 // ---------------------------------------------------------------------------------------------
 // Scissors
+
+namespace {
+
+// A white dot at the finger and a line to it from the last point; both fade and go after 500 ms.
+void draw_trail(Salon& salon, ToolState& state, engine::Point p) {
+  engine::Runtime& rt = salon.app.rt;
+  engine::Group* layer = salon.effects_group.get();
+  if (!layer) return;
+  const engine::Point from = state.last_trail_point;
+
+  auto dot = rt.newCircle(layer, p.x, p.y, kTrailDotRadius);
+  dot->setFillColor(1, 1, 1);
+  auto line = rt.newLine(layer, from.x, from.y, p.x, p.y);
+  line->strokeWidth = kTrailStroke;
+  line->setStrokeColor(1, 1, 1);
+
+  engine::TweenTo shrink;
+  shrink.xScale = shrink.yScale = kTrailDotEnd;
+  rt.transitions().to(dot, shrink, {});
+  engine::TweenTo thin;
+  thin.strokeWidth = kTrailStrokeEnd;
+  rt.transitions().to(line, thin, {});
+
+  state.trail_pieces.push_back(dot);
+  state.trail_pieces.push_back(line);
+  std::weak_ptr<app::Animated> weak = state.weak_from_this();
+  const std::weak_ptr<engine::DisplayObject> wdot = dot, wline = line;
+  start_root_timer(salon, "trail_" + std::to_string(++state.trail_serial), kTrailLifeMs, [weak, wdot, wline] {
+    auto self = std::static_pointer_cast<ToolState>(weak.lock());
+    for (const auto& w : {wdot, wline}) {
+      const auto piece = w.lock();
+      if (!piece) continue;
+      piece->removeSelf();
+      if (self) std::erase(self->trail_pieces, piece);
+    }
+  });
+}
+
+}  // namespace
 
 bool scissors_trail(Salon& salon, engine::TouchEvent& event) {
   ToolState* state = tool_state(salon);

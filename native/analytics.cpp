@@ -1,8 +1,13 @@
 #include "native/analytics.hpp"
 
+#include <cstdint>
 #include <fstream>
 
 namespace native {
+
+namespace {
+constexpr std::uintmax_t kLogFileLimit = 1 << 20;
+}  // namespace
 
 AnalyticsClient::AnalyticsClient(std::string name, std::optional<std::filesystem::path> log_file)
     : name_(std::move(name)), log_file_(std::move(log_file)) {}
@@ -12,10 +17,15 @@ void AnalyticsClient::record(const char* call, engine::Value arguments) {
   entry["client"] = name_;
   entry["call"] = call;
   if (log_file_) {
-    // An append-only report for people to read; a lost line is no loss to the game.
-    std::ofstream out(*log_file_, std::ios::app | std::ios::binary);
+    // A report for people to read, so a lost line is no loss to the game; started afresh once it has
+    // grown past the limit, so that a long-lived install cannot fill the disk with it.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(*log_file_, ec);
+    const std::ios::openmode mode = !ec && size > kLogFileLimit ? std::ios::trunc : std::ios::app;
+    std::ofstream out(*log_file_, mode | std::ios::binary);
     if (out) out << engine::json_encode(entry) << '\n';
   }
+  if (sent_.size() == kKeptCalls) sent_.pop_front();
   sent_.push_back(std::move(entry));
 }
 

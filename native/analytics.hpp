@@ -1,11 +1,13 @@
 #pragma once
-// Desktop stand-ins for the three analytics clients a phone build reports to. Each keeps every call it
-// is sent, in order, so tests can read them back; given a log file, it also appends each call to it as
-// one JSON line, so a person can see what a build would report.
+// Desktop stand-ins for the three analytics clients a phone build reports to. Given a log file, each
+// appends every call it is sent to it as one JSON line, so a person can see what a build would report;
+// the file starts afresh once it has passed 1 MiB. Each also keeps its newest calls in memory, in
+// order, so tests can read them back.
+#include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/json.hpp"
 
@@ -17,8 +19,10 @@ class AnalyticsClient {
   AnalyticsClient& operator=(const AnalyticsClient&) = delete;
   virtual ~AnalyticsClient() = default;
 
-  // The calls so far, each {"client", "call", ...the call's arguments}.
-  const std::vector<engine::Value>& sent() const { return sent_; }
+  // How many calls sent() keeps: older ones are dropped, so a long session stays small.
+  static constexpr std::size_t kKeptCalls = 1000;
+  // The newest calls, oldest first, each {"client", "call", ...the call's arguments}.
+  const std::deque<engine::Value>& sent() const { return sent_; }
   const std::string& client_name() const { return name_; }
 
  protected:
@@ -28,7 +32,7 @@ class AnalyticsClient {
  private:
   std::string name_;
   std::optional<std::filesystem::path> log_file_;
-  std::vector<engine::Value> sent_;
+  std::deque<engine::Value> sent_;
 };
 
 // Web analytics: started with the app's name and tracking id; events are three texts.

@@ -441,6 +441,22 @@ TEST_F(SceneObjectTest, IgnorePauseKeepsASpritePlaying) {
   EXPECT_TRUE(std::static_pointer_cast<app::Sprite>(sprite)->isPlaying());
 }
 
+TEST_F(SceneObjectTest, APlayingSpriteDroppedWithItsOwnerLeavesNoTimer) {
+  std::ofstream(res() / "sprites/two.json")
+      << R"({"frames": [{"x": 0, "y": 0, "width": 20, "height": 20}, {"x": 20, "y": 0, "width": 20, "height": 20}]})";
+  const std::size_t before = rt().timers().list().size();
+  {
+    auto o = make();
+    auto sprite = o->add_item("s", o->add_image({.image = "images/sheet.png", .sprite_data = "sprites/two"}));
+    ASSERT_TRUE(sprite);
+    frames(3);
+    EXPECT_EQ(rt().timers().list().size(), before + 1);
+    o->destroy();
+  }
+  frames(3);
+  EXPECT_EQ(rt().timers().list().size(), before);
+}
+
 TEST_F(SceneObjectTest, PlaySoundWhileSoundIsOffPlaysNothing) {
   app().session.sound = false;
   auto o = make();

@@ -1,8 +1,6 @@
 #pragma once
 // A headless runtime and an App with the shared services, over a small resource folder of generated
 // pictures and sounds in a temporary directory, with the log captured.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,19 +17,11 @@
 #include "app/utils.hpp"
 #include "engine/runtime.hpp"
 #include "tests/support/harness.hpp"
+#include "tests/support/pictures.hpp"
 
 namespace shell_test {
 
 namespace fs = std::filesystem;
-
-inline void write_png(const fs::path& file, int w, int h) {
-  fs::create_directories(file.parent_path());
-  SDL_Surface* s = SDL_CreateRGBSurface(0, w, h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000);
-  ASSERT_NE(s, nullptr);
-  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 100, 50, 255));
-  ASSERT_EQ(IMG_SavePNG(s, file.string().c_str()), 0);
-  SDL_FreeSurface(s);
-}
 
 // A silent 16-bit mono PCM file of `ms` milliseconds.
 inline void write_wav(const fs::path& file, int ms) {
@@ -58,52 +48,20 @@ inline void write_wav(const fs::path& file, int ms) {
 
 class ShellTest : public ::testing::Test {
  protected:
-  explicit ShellTest(bool debug = true) {
-    res_ = temp_.path() / "res";
-    write_png(res_ / "menu/crosspromotion_dot.png", 16, 16);
-    write_png(res_ / "images/pic.png", 40, 20);
-    write_png(res_ / "images/sheet.png", 60, 20);
-    write_png(res_ / "menu/on.png", 53, 53);
-    write_png(res_ / "menu/off.png", 53, 53);
-    write_wav(res_ / "sounds/shower.wav", 500);  // "shower": a fixed-name effect at volume 0.8
-    write_wav(res_ / "sounds/shaver.wav", 200);
-    fs::create_directories(res_ / "sprites");
-    fs::create_directories(res_ / "fonts");
-    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", res_ / "fonts/DejaVuSans.ttf");
-    fs::create_directories(temp_.path() / "docs");
-
-    engine::RuntimeConfig c;
-    c.headless = true;
-    c.screenWidth = 320;
-    c.screenHeight = 480;
-    c.resourceDir = res_;
-    c.documentsDir = temp_.path() / "docs";
-    c.temporaryDir = temp_.path();
-    c.picturesDir = temp_.path() / "pictures";
-    rt_ = std::make_unique<engine::Runtime>(c);
-    rt_->set_log_sink([this](const std::string& line) { log_.push_back(line); });
-    app_ = std::make_unique<app::App>(*rt_);
-    app_->pimvel_settings =
-        std::make_unique<const app::Settings>(app::make_settings("play", "Android", 28, debug));
-    app_->session.sound = true;
-    app_->session.music = true;
-    app_->utils = std::make_unique<app::Utils>(*app_);
-    app_->sounds = std::make_unique<app::Sounds>(*app_);
+  explicit ShellTest(bool debug = true) : harness_(prepare(debug)) {
+    rt().set_log_sink([this](const std::string& line) { log_.push_back(line); });
+    harness_.make_settings_and_utils();
+    app().session.sound = true;
+    app().session.music = true;
+    app().sounds = std::make_unique<app::Sounds>(app());
     log_.clear();
   }
 
-  ~ShellTest() override {
-    app_.reset();
-    rt_.reset();
-  }
-
-  engine::Runtime& rt() { return *rt_; }
-  app::App& app() { return *app_; }
+  engine::Runtime& rt() { return harness_.rt(); }
+  app::App& app() { return harness_.app(); }
   const fs::path& res() const { return res_; }
 
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) rt_->step();
-  }
+  void frames(int n) { harness_.frames(n); }
 
   // True when a log line ends with `tail` (debug lines carry a time stamp in front).
   bool logged(const std::string& tail) const {
@@ -112,11 +70,39 @@ class ShellTest : public ::testing::Test {
   std::vector<std::string>& log_lines() { return log_; }
 
  private:
+  // Writes the resource folder, then says how to build the game over it.
+  testing_support::HarnessOptions prepare(bool debug) {
+    res_ = temp_.path() / "res";
+    const struct {
+      const char* file;
+      int w, h;
+    } pictures[] = {
+        {"menu/crosspromotion_dot.png", 16, 16}, {"images/pic.png", 40, 20}, {"images/sheet.png", 60, 20},
+        {"menu/on.png", 53, 53},                 {"menu/off.png", 53, 53},
+    };
+    for (const auto& p : pictures)
+      EXPECT_TRUE(testing_support::write_png(res_ / p.file, p.w, p.h, {200, 100, 50, 255})) << p.file;
+    write_wav(res_ / "sounds/shower.wav", 500);  // "shower": a fixed-name effect at volume 0.8
+    write_wav(res_ / "sounds/shaver.wav", 200);
+    fs::create_directories(res_ / "sprites");
+    fs::create_directories(res_ / "fonts");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", res_ / "fonts/DejaVuSans.ttf");
+
+    testing_support::HarnessOptions o;
+    o.screenWidth = 320;
+    o.screenHeight = 480;
+    o.seed = 1;
+    o.debug = debug;
+    o.documents = temp_.path() / "docs";
+    o.resources = res_;
+    o.start = false;
+    return o;
+  }
+
   testing_support::TempDir temp_;
   fs::path res_;
   std::vector<std::string> log_;
-  std::unique_ptr<engine::Runtime> rt_;
-  std::unique_ptr<app::App> app_;
+  testing_support::Harness harness_;
 };
 
 }  // namespace shell_test

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <vector>
 
-#include "app/config.hpp"
 #include "app/globals.hpp"
 #include "app/settings.hpp"
 #include "app/utils.hpp"
@@ -64,36 +63,11 @@ Launch sound(std::optional<bool> on) {
 // A runtime and the globals that `sounds` reads, as start-up leaves them before the service loads.
 class Game {
  public:
-  explicit Game(const Launch& launch = {}) {
-    const fs::path res = dir.path() / "res";
-    fs::create_directories(res / "sounds");
-    fs::create_directories(dir.path() / "docs");
-    for (const char* stem : {"button", "bg_music", "bubble1", "light1", "hair_spray"}) {
-      write_tone(res / "sounds" / (std::string(stem) + ".ogg"), 200);
-      write_tone(res / "sounds" / (std::string(stem) + ".caf"), 200);
-    }
-    write_tone(res / "sounds" / "shower.wav", 200);
-
-    engine::RuntimeConfig c;
-    app::config::apply(c);
-    c.headless = true;
-    c.resourceDir = res;
-    c.documentsDir = dir.path() / "docs";
-    c.temporaryDir = dir.path();
-    c.device = engine::DeviceProfile::for_target(launch.target);
-    rt = std::make_unique<engine::Runtime>(c);
-    rt->set_log_sink([](const std::string&) {});
-    app = std::make_unique<app::App>(*rt);
-    app->pimvel_settings = std::make_unique<const app::Settings>(
-        app::make_settings(launch.target, rt->device().platform, rt->device().apiLevel));
-    app->utils = std::make_unique<app::Utils>(*app);
+  explicit Game(const Launch& launch = {}) : harness(prepare(launch)), rt(&harness.rt()), app(&harness.app()) {
+    harness.make_settings_and_utils();
     app->session.music = launch.music;
     app->session.sound = launch.sound;
     app->sounds = std::make_unique<app::Sounds>(*app);
-  }
-  ~Game() {
-    app.reset();
-    rt.reset();
   }
 
   app::Sounds& sounds() { return *app->sounds; }
@@ -112,8 +86,28 @@ class Game {
   }
 
   testing_support::TempDir dir;
-  std::unique_ptr<engine::Runtime> rt;
-  std::unique_ptr<app::App> app;
+  testing_support::Harness harness;
+  engine::Runtime* rt;
+  app::App* app;
+
+ private:
+  // Writes the sound files, then says how to build the game over them.
+  testing_support::HarnessOptions prepare(const Launch& launch) {
+    const fs::path res = dir.path() / "res";
+    fs::create_directories(res / "sounds");
+    for (const char* stem : {"button", "bg_music", "bubble1", "light1", "hair_spray"}) {
+      write_tone(res / "sounds" / (std::string(stem) + ".ogg"), 200);
+      write_tone(res / "sounds" / (std::string(stem) + ".caf"), 200);
+    }
+    write_tone(res / "sounds" / "shower.wav", 200);
+    testing_support::HarnessOptions o;
+    o.target = launch.target;
+    o.seed = 1;
+    o.documents = dir.path() / "docs";
+    o.resources = res;
+    o.start = false;
+    return o;
+  }
 };
 
 TEST(Sounds, EffectsPlayWithTheirTableVolumeOnAFreeChannel) {

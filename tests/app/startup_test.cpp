@@ -1,9 +1,16 @@
 // Start-up, the design area and the back key, on the real game headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/console.hpp"
 #include "app/lib_overlay.hpp"
 #include "app/main.hpp"
 #include "app/settings.hpp"
+#include "app/utils.hpp"
 #include "tests/support/harness.hpp"
 
 namespace {
@@ -71,6 +78,36 @@ TEST(DesignArea, BarsStayAboveTheScenes) {
   EXPECT_GT(bar, scenes);
 }
 
+struct RecordingConsole : app::Console {
+  std::vector<std::string> errors;
+  void add_text(const std::string& text, bool error) override {
+    if (error) errors.push_back(text);
+  }
+};
+
+TEST(Startup, ErrorsAfterTheHandlerIsInstalledReachIt) {
+  // The first reading of the system clock (stamping the session's first run) fails.
+  bool broke = false;
+  HarnessOptions o;
+  o.debug = true;
+  o.start = false;
+  o.configure = [&broke](engine::RuntimeConfig& c) {
+    c.systemTime = [&broke]() -> double {
+      if (!broke) {
+        broke = true;
+        throw std::runtime_error("clock broke");
+      }
+      return 1'800'000'000;
+    };
+  };
+  Harness h(o);
+  RecordingConsole console;
+  h.app().console = &console;  // the handler writes a debug build's errors here
+  EXPECT_NO_THROW(app::main(h.app(), app::StartOptions{"play", true}));
+  EXPECT_TRUE(broke);
+  EXPECT_NE(std::find(console.errors.begin(), console.errors.end(), "clock broke"), console.errors.end());
+}
+
 TEST(Startup, BannerNamesBuildAndTarget) {
   Harness h;
   EXPECT_EQ(app::start_banner(h.app()), "Xxxxxxxxxxxxx Tressimo 1.15.p - " + h.rt().device().build + " xxxxxxxxxxxxxX");
@@ -89,6 +126,7 @@ struct KeyCase {
   bool blocked;
   std::optional<bool> result;
   const char* scene_after;
+  bool loading = false;  // the loading text is up
 };
 
 TEST(BackKey, Rules) {
@@ -101,6 +139,8 @@ TEST(BackKey, Rules) {
       {"q is back in the simulator", "iPhone OS", true, "game", "q", false, true, "menu"},
       {"q is nothing on a device", "Android", false, "game", "q", false, false, "game"},
       {"blocked by a creative", "Android", false, "game", "back", true, std::nullopt, "game"},
+      {"waits for the loading text", "Android", false, "game", "back", false, true, "game", true},
+      {"q waits for it too", "iPhone OS", true, "choose_menu", "q", false, true, "choose_menu", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,6 +155,7 @@ TEST(BackKey, Rules) {
     }
     ASSERT_EQ(h.scene(), c.scene);
     h.app().KEY_EVENT_BLOCKED = c.blocked;
+    if (c.loading) h.app().utils->show_loading(true);
     const auto down = app::on_key(h.app(), {"down", c.key});
     EXPECT_EQ(down, c.result);
     // The "up" phase is consumed without action.
@@ -122,6 +163,34 @@ TEST(BackKey, Rules) {
     h.advance(400);
     EXPECT_EQ(h.scene(), c.scene_after);
   }
+}
+
+TEST(LoadingText, ShowsOneCentredTextOnTopAndRemovesIt) {
+  Harness h(screen(640, 1200));
+  h.frames(30);
+  app::Utils& utils = *h.app().utils;
+  ASSERT_EQ(utils.loading_img, nullptr);
+  utils.show_loading(true);
+  const auto first = utils.loading_img;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->text, "Loading...");
+  EXPECT_EQ(first->x, h.rt().screen().contentCenterX);
+  EXPECT_EQ(first->y, h.rt().screen().contentCenterY);
+  auto& stage = h.rt().stage();
+  EXPECT_EQ(first->parent(), &stage);
+  EXPECT_EQ(stage.index_of(first.get()), stage.numChildren()) << "above everything shown so far";
+
+  utils.show_loading(true);  // again: the old text makes way for the new one
+  EXPECT_FALSE(first->is_live());
+  ASSERT_NE(utils.loading_img, nullptr);
+  EXPECT_NE(utils.loading_img, first);
+
+  const auto second = utils.loading_img;
+  utils.show_loading(false);
+  EXPECT_EQ(utils.loading_img, nullptr);
+  EXPECT_FALSE(second->is_live());
+  utils.show_loading(false);  // nothing to remove
+  EXPECT_EQ(utils.loading_img, nullptr);
 }
 
 class BackHandlerScene : public engine::Scene {

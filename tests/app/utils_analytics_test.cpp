@@ -127,6 +127,8 @@ TEST(UtilsAnalytics, TableActionGivesOneParameterPerEntry) {
   action["won"] = true;
   action["who"] = std::string(120, 'w');
   action[std::string(45, 'k')] = "x";
+  action["nested"] = json(R"({"a":[1,2]})");
+  action["gone"] = engine::Value();  // a null entry sends nothing
   ASSERT_TRUE(g.utils().logEvent("game_over", action));
   const engine::Value& sent = last(g.utils().firebase_analytics());
   EXPECT_EQ(sent["name"], "game_over");
@@ -135,6 +137,7 @@ TEST(UtilsAnalytics, TableActionGivesOneParameterPerEntry) {
   expected["won"] = true;
   expected["who"] = std::string(100, 'w');
   expected[std::string(40, 'k')] = "x";
+  expected["nested"] = R"({"a":[1,2]})";
   EXPECT_EQ(enc(sent["params"]), enc(expected));
 }
 
@@ -174,6 +177,43 @@ TEST(UtilsAnalytics, ClientsWriteWhatTheyAreSentToTheLogFile) {
   EXPECT_EQ(calls[0]["call"], "init");
   EXPECT_EQ(enc(calls[2]), enc(last(g.utils().firebase_analytics())));
   EXPECT_EQ(calls[2]["params"]["play_button"], "now");
+}
+
+TEST(UtilsAnalytics, ClientsKeepOnlyTheirNewestCalls) {
+  Game g;
+  g.utils().init_firebase_analytics();  // two calls: init, debug mode
+  const std::size_t kept = native::AnalyticsClient::kKeptCalls;
+  for (std::size_t i = 0; i < kept + 10; ++i) g.utils().logScreen("screen_" + std::to_string(i));
+  const auto& sent = g.utils().firebase_analytics()->sent();
+  ASSERT_EQ(sent.size(), kept);
+  EXPECT_EQ(sent.front()["screen"], "screen_10");
+  EXPECT_EQ(sent.back()["screen"], "screen_" + std::to_string(kept + 9));
+}
+
+TEST(UtilsAnalytics, TheLogFileStartsAfreshOnceItHasPassedOneMebibyte) {
+  struct Case {
+    std::size_t old_size;
+    bool fresh;
+  };
+  for (const Case c : {Case{1000, false}, Case{(1 << 20) + 1, true}}) {
+    SCOPED_TRACE(c.old_size);
+    Game g;
+    g.utils().analytics_log_to_file = true;
+    g.write("analytics.log", std::string(c.old_size - 1, 'x') + "\n");
+    g.utils().init_firebase_analytics();
+    g.utils().logEvent("menu", "play_button", "now");
+
+    const std::string text = g.read("analytics.log").value_or("");
+    std::istringstream lines(c.fresh ? text : text.substr(c.old_size));
+    std::vector<engine::Value> calls;
+    for (std::string line; std::getline(lines, line);) calls.push_back(json(line));
+    ASSERT_EQ(calls.size(), 3u);  // init, debug mode, the event
+    EXPECT_EQ(calls[0]["call"], "init");
+    EXPECT_EQ(calls[2]["params"]["play_button"], "now");
+    if (!c.fresh) {
+      EXPECT_EQ(text.substr(0, c.old_size), std::string(c.old_size - 1, 'x') + "\n");
+    }
+  }
 }
 
 TEST(UtilsErrors, ReleaseBuildReportsAndAbsorbsEveryError) {

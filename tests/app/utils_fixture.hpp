@@ -1,12 +1,9 @@
 #pragma once
 // A headless game instance with its build settings and `utils`, fresh documents and resource folders,
 // and a system clock the test moves.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +13,7 @@
 #include "app/settings.hpp"
 #include "app/utils.hpp"
 #include "engine/runtime.hpp"
+#include "tests/support/harness.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace utils_test {
@@ -33,31 +31,14 @@ struct Game {
   double clock = 1'700'000'000;
   std::function<void()> on_clock;  // runs each time the game reads the system clock
   std::vector<std::string> log;
-  std::unique_ptr<engine::Runtime> rt;
-  std::unique_ptr<app::App> app;
+  testing_support::Harness harness;
+  engine::Runtime* rt;
+  app::App* app;
 
-  explicit Game(const GameOptions& o = {}) {
-    engine::RuntimeConfig c;
-    c.headless = true;
-    c.documentsDir = documents.path();
-    c.resourceDir = resources.path();
-    c.device = engine::DeviceProfile::for_target(o.target);
-    c.device.environment = o.environment;
-    c.systemTime = [this] {
-      if (on_clock) on_clock();
-      return clock;
-    };
-    rt = std::make_unique<engine::Runtime>(c);
+  explicit Game(const GameOptions& o = {}) : harness(options(o)), rt(&harness.rt()), app(&harness.app()) {
     rt->set_log_sink([this](const std::string& line) { log.push_back(line); });
-    app = std::make_unique<app::App>(*rt);
-    app->pimvel_settings = std::make_unique<const app::Settings>(
-        app::make_settings(o.target, c.device.platform, c.device.apiLevel, o.debug));
-    app->utils = std::make_unique<app::Utils>(*app);
+    harness.make_settings_and_utils();
     app->utils->analytics_log_to_file = false;
-  }
-  ~Game() {
-    app.reset();
-    rt.reset();
   }
 
   app::Utils& utils() { return *app->utils; }
@@ -84,6 +65,25 @@ struct Game {
     for (const auto& l : log)
       if (l == line) return true;
     return false;
+  }
+
+ private:
+  testing_support::HarnessOptions options(const GameOptions& o) {
+    testing_support::HarnessOptions h;
+    h.target = o.target;
+    h.debug = o.debug;
+    h.simulator = o.environment == "simulator";
+    h.seed = 1;
+    h.documents = documents.path();
+    h.resources = resources.path();
+    h.start = false;
+    h.configure = [this](engine::RuntimeConfig& c) {
+      c.systemTime = [this] {
+        if (on_clock) on_clock();
+        return clock;
+      };
+    };
+    return h;
   }
 };
 

@@ -60,18 +60,14 @@ INSTANTIATE_TEST_SUITE_P(Scales, UtilsGetSuffix,
                                          SuffixCase{2, "-hd", 0.5}, SuffixCase{3, "-hd", 0.5}));
 
 TEST(UtilsGetSuffix, FollowsTheDeviceScreen) {
-  utils_test::TempDir docs;
-  engine::RuntimeConfig c;
-  c.headless = true;
-  c.documentsDir = docs.path();
-  c.screenWidth = 560;  // 1.75 device pixels per content unit
-  c.screenHeight = 840;
-  engine::Runtime rt(c);
-  app::App a(rt);
-  a.pimvel_settings = std::make_unique<const app::Settings>(app::make_settings("play", "Android", 28));
-  app::Utils utils(a);
-  EXPECT_EQ(utils.getSuffix().suffix, "-hd");
-  EXPECT_DOUBLE_EQ(utils.getSuffix().scale, 1.75);
+  testing_support::HarnessOptions o;
+  o.screenWidth = 560;  // 1.75 device pixels per content unit
+  o.screenHeight = 840;
+  o.start = false;
+  testing_support::Harness h(o);
+  h.make_settings_and_utils();
+  EXPECT_EQ(h.app().utils->getSuffix().suffix, "-hd");
+  EXPECT_DOUBLE_EQ(h.app().utils->getSuffix().scale, 1.75);
 }
 
 struct TimeCase {

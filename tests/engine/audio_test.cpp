@@ -61,6 +61,7 @@ class Recorder : public ::testing::Test {
     engine::AudioConfig config;
     config.clock = [this] { return now; };
     audio = std::make_unique<Audio>(config);
+    audio->keep_calls(true);
     tone100 = audio->load(write_tone(dir.path() / "t100.wav", 100));
     tone250 = audio->load(write_tone(dir.path() / "t250.wav", 250));
   }
@@ -323,6 +324,22 @@ TEST_F(Recorder, TheLogKeepsEachCallWithItsArguments) {
   EXPECT_DOUBLE_EQ(audio->master_volume(), 0.0001);
 }
 
+TEST_F(Recorder, TheLogIsKeptOnlyWhileSwitchedOn) {
+  engine::AudioConfig config;
+  config.clock = [this] { return now; };
+  Audio quiet(config);  // as the game makes it: a long session keeps nothing
+  const SoundId tone = quiet.load(dir.path() / "t100.wav");
+  for (int i = 0; i < 100; ++i) quiet.stop(quiet.play(tone));
+  EXPECT_TRUE(quiet.calls().empty());
+  quiet.keep_calls(true);
+  quiet.play(tone);
+  ASSERT_EQ(quiet.calls().size(), 1u);
+  EXPECT_EQ(quiet.calls()[0].op, AudioOp::Play);
+  quiet.keep_calls(false);
+  quiet.stop_all();
+  EXPECT_TRUE(quiet.calls().empty());
+}
+
 TEST_F(Recorder, CallbackErrorsGoThroughTheGuard) {
   std::vector<std::string> guarded;
   engine::AudioConfig config;
@@ -369,6 +386,7 @@ TEST_F(Device, PlaysWavOggAndCafAndReportsAStopOnTheNextUpdate) {
   engine::AudioConfig config;
   config.device = true;
   Audio audio(config);
+  audio.keep_calls(true);
   ASSERT_FALSE(audio.recording());
   const SoundId wav = audio.load(write_tone(dir.path() / "a.wav", 500));
   const SoundId caf = audio.load(write_tone(dir.path() / "a.caf", 500, SF_FORMAT_CAF | SF_FORMAT_PCM_16));

@@ -11,6 +11,7 @@
 
 #include "engine/runtime.hpp"
 #include "headless.hpp"
+#include "tests/support/pictures.hpp"
 
 namespace {
 
@@ -20,6 +21,9 @@ using engine::Emitter;
 using engine::ParticleSprite;
 using engine::ParticleTypeSettings;
 using engine::Particles;
+using testing_support::write_png;
+
+constexpr testing_support::Rgba kWhite{255, 255, 255, 255};
 
 constexpr double kFrame = 1000.0 / 60;
 
@@ -29,16 +33,6 @@ ParticleTypeSettings still(double lifetime = 1e9) {
   s.lifetime = lifetime;
   s.direction_spread = 0;
   return s;
-}
-
-// Writes a plain square picture of one colour into the resource directory.
-void write_png(const fs::path& file, int size, Uint8 r, Uint8 g, Uint8 b) {
-  fs::create_directories(file.parent_path());
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
-  ASSERT_NE(surface, nullptr);
-  SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, r, g, b, 255));
-  ASSERT_EQ(IMG_SavePNG(surface, file.c_str()), 0);
-  SDL_FreeSurface(surface);
 }
 
 struct ParticlesTest : ::testing::Test {
@@ -403,7 +397,7 @@ TEST_F(ParticlesTest, ParticlesStayWhereTheyWereShotWhenTheEmitterMoves) {
 
 TEST_F(ParticlesTest, NewPicturesForNewParticlesOldOnesKeepTheirs) {
   for (const char* name : {"hair11", "hair12", "hair31", "hair32"})
-    write_png(rt->config().resourceDir / "images/particles" / (std::string(name) + ".png"), 4, 255, 255, 255);
+    ASSERT_TRUE(write_png(rt->config().resourceDir / "images/particles" / (std::string(name) + ".png"), 4, 4, kWhite));
   ParticleTypeSettings s = still();
   s.pictures = {"images/particles/hair11.png", "images/particles/hair12.png"};
   auto e = emitter("Cut", s, 20, 0);
@@ -540,7 +534,7 @@ TEST_F(ParticlesTest, WarmEffectsDoNotGrowTheirPools) {
 
 // Drawing: particles show in a screenshot, tinted, where the emitter's group places them.
 TEST_F(ParticlesTest, ScreenshotShowsParticles) {
-  write_png(rt->config().resourceDir / "images/particles/dot.png", 8, 255, 255, 255);
+  ASSERT_TRUE(write_png(rt->config().resourceDir / "images/particles/dot.png", 8, 8, kWhite));
   auto group = rt->newGroup(&rt->stage());
   group->x = 40;  // particles at content (120 + 40, 240)
   ParticleTypeSettings s = still();

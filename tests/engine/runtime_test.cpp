@@ -226,6 +226,25 @@ TEST(Runtime, AlertsWaitForAnAnswerThatArrivesOnTheNextFrame) {
   EXPECT_EQ(got.size(), 2u);
 }
 
+TEST(Runtime, CancelDropsAnAnswerNotYetDelivered) {
+  Headless rt;
+  std::vector<std::string> got;
+  engine::AlertId a = 0, b = 0, c = 0;
+  a = rt->alerts().show("A", "", {"OK"}, [&](int) {
+    got.push_back("a");
+    rt->alerts().cancel(c);  // answered in the same batch, after this one
+  });
+  b = rt->alerts().show("B", "", {"OK"}, [&](int) { got.push_back("b"); });
+  c = rt->alerts().show("C", "", {"OK"}, [&](int) { got.push_back("c"); });
+  ASSERT_TRUE(rt->alerts().answer(a, 1));
+  ASSERT_TRUE(rt->alerts().answer(b, 1));
+  ASSERT_TRUE(rt->alerts().answer(c, 1));
+  rt->alerts().cancel(b);  // its owner went away before the next frame
+  rt->step();
+  rt->step();
+  EXPECT_EQ(got, (std::vector<std::string>{"a"}));
+}
+
 // A real window on SDL's dummy video driver: what the desktop sends becomes the game's events.
 TEST(RuntimeWindow, DesktopEventsBecomeTouchesKeysAndSystemEvents) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -99,6 +99,13 @@ TEST_F(ScriptTest, BadLinesStopTheScriptWithTheirLineNumber) {
       {"wait -5", 1},
       {"key", 1},
       {"\n\n\n  wait 1e", 4},
+      // Numbers beyond their bounds: an hour of waiting at most, coordinates within a million.
+      {"wait 1e300", 1},
+      {"wait 3600001", 1},
+      {"drag 0 0 1 1 1e300", 1},
+      {"tap 0 0\ntap 1e7 0", 2},
+      {"down 0 -1e300", 1},
+      {"answer 1e300", 1},
   };
   for (const auto& c : cases) {
     const auto result = run_script(*rt, c.script);

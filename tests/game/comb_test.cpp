@@ -244,5 +244,34 @@ TEST_F(CombTest, InvisibleStrandsAndStrandsBehindTheFaceAreNotGrabbed) {
   up(inside);
 }
 
+TEST_F(CombTest, TheCombSoundsAtMostOncePerPauseAcrossToolChanges) {
+  game::hair_strand& s = left_strand();
+  const Point p = along(s, screen_length(s) * 0.8);
+  const auto comb_sounds = [this] {
+    int n = 0;
+    for (const auto& call : audio().calls())
+      n += call.op == engine::AudioOp::Play && call.file.stem().string().rfind("comb", 0) == 0;
+    return n;
+  };
+  audio().clear_calls();
+  down(p);
+  up(p);
+  EXPECT_EQ(comb_sounds(), 1);
+  down(p);
+  up(p);
+  EXPECT_EQ(comb_sounds(), 1);  // the gate is shut for 800 to 1000 ms
+
+  // Changing tools leaves the gate as it is.
+  pick(kScissors);
+  pick(kComb);
+  down(p);
+  up(p);
+  EXPECT_EQ(comb_sounds(), 1);
+  h->advance(1000);
+  down(p);
+  up(p);
+  EXPECT_EQ(comb_sounds(), 2);
+}
+
 }  // namespace
 }  // namespace salon_test

@@ -71,7 +71,7 @@ TEST_F(GlassesTest, DroppedAnywhereElseTheySnapOntoTheEyes) {
     EXPECT_NEAR(where(*g).y, glasses_point().y, 0.5);
     EXPECT_EQ(c.current_expression, "happy");
     EXPECT_EQ(plays("put_on"), 1);
-    EXPECT_TRUE(slot(kFirstGlasses).display->isVisible == false);
+    EXPECT_FALSE(slot(kFirstGlasses).display->isVisible);
 
     // Worn, they ride with the head as it breathes.
     const double y = where(*g).y;

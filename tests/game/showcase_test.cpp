@@ -1,5 +1,6 @@
 // The showcase view and the photo: Next fades to the showcase and Back returns to styling as it was;
 // Photo saves the screen, with the small logo and without the buttons, to the pictures folder.
+// SALON_KEEP_SHOTS=DIR keeps the saved photo and the screen it is compared with there, to look at.
 #include <gtest/gtest.h>
 
 #include <cmath>

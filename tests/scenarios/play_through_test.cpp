@@ -1,6 +1,6 @@
 // The whole game as a child plays it, on every store build: the menu, Play, a character, every tool
 // on the hair, glasses on, the showcase, a photo, Back, Home and the menu again; then what is on the
-// screen and on disk.
+// screen and on disk. SALON_KEEP_SHOTS=DIR keeps each build's showcase screen there, to look at.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -196,7 +196,9 @@ TEST_P(PlayThrough, FromTheMenuToTheShowcaseAndBack) {
   const fs::path shots = h->documents() / "shots";
   fs::create_directories(shots);
   ASSERT_TRUE(h->screenshot(shots / "with.png"));
-  if (const char* keep = std::getenv("SALON_KEEP_SHOTS")) fs::copy_file(shots / "with.png", fs::path(keep) / (target + "_showcase.png"), fs::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("SALON_KEEP_SHOTS"))
+    fs::copy_file(shots / "with.png", fs::path(keep) / (target + "_showcase.png"),
+                  fs::copy_options::overwrite_existing);
   glasses->display->isVisible = false;
   ASSERT_TRUE(h->screenshot(shots / "without.png"));
   glasses->display->isVisible = true;

@@ -78,6 +78,7 @@ struct Counts {
   long taps = 0, drags = 0, backs = 0, waits = 0, answers = 0;
   std::map<std::string, long> events_in;  // events that ended in each scene
   long showcase_events = 0;
+  long salon_visits = 0, photos = 0;
 };
 
 class RandomChild {
@@ -85,6 +86,7 @@ class RandomChild {
   RandomChild(Harness& h, std::uint64_t seed) : h_(h), rng_(seed) {}
 
   void play(long events, Counts& counts) {
+    std::string scene = h_.scene();
     for (long i = 0; i < events; ++i) {
       const int roll = uniform(0, 99);
       if (roll < 40) {
@@ -111,10 +113,12 @@ class RandomChild {
         }
         h_.frames(1);
       }
-      counts.events_in[h_.scene()] += 1;
+      if (h_.scene() != scene && (scene = h_.scene()) == "game") ++counts.salon_visits;
+      counts.events_in[scene] += 1;
       if (showcase()) ++counts.showcase_events;
-      if (i % 500 == 0) clear_photos();
+      if (i % 500 == 0) counts.photos += clear_photos();
     }
+    counts.photos += clear_photos();
   }
 
  private:
@@ -156,9 +160,12 @@ class RandomChild {
     auto back = h_.find("back_button");
     return back && back->isVisible;
   }
-  void clear_photos() {
+  // Removes the photos saved so far and counts them.
+  long clear_photos() {
+    long n = 0;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(h_.rt().system().pictures_dir, ec)) fs::remove(e.path(), ec);
+    for (const auto& e : fs::directory_iterator(h_.rt().system().pictures_dir, ec)) n += fs::remove(e.path(), ec);
+    return n;
   }
 
   Harness& h_;
@@ -207,9 +214,10 @@ TEST(Stress, RandomPlayOverEverySceneLeavesNothingBroken) {
     std::string scenes;
     for (const auto& [name, frames] : counts.events_in) scenes += " " + name + ":" + std::to_string(frames);
     std::printf("[ stress ] seed %llu (%s): %ld events: %ld taps, %ld drags, %ld back keys, %ld waits, %ld alert "
-                "answers; events per scene%s; in the showcase %ld\n",
+                "answers; events per scene%s; %ld visits to the salon, %ld events in the showcase, %ld photos\n",
                 static_cast<unsigned long long>(seed), o.target.c_str(), per_seed, counts.taps, counts.drags,
-                counts.backs, counts.waits, counts.answers, scenes.c_str(), counts.showcase_events);
+                counts.backs, counts.waits, counts.answers, scenes.c_str(), counts.salon_visits, counts.showcase_events,
+                counts.photos);
     // Every scene was played.
     for (const char* scene : {"menu", "choose_menu", "game"}) EXPECT_GT(counts.events_in[scene], 0) << scene;
   }

@@ -4,10 +4,13 @@
 
 #include "app/config.hpp"
 #include "app/main.hpp"
+#include "app/settings.hpp"
+#include "app/utils.hpp"
+#include "engine/audio.hpp"
 
 namespace testing_support {
 
-Harness::Harness(HarnessOptions o) : base_time_(o.systemTime) {
+Harness::Harness(HarnessOptions o) : options_(o), base_time_(o.systemTime) {
   if (o.documents.empty()) {
     temp_ = std::make_unique<TempDir>();
     documents_ = temp_->path() / "documents";
@@ -20,7 +23,7 @@ Harness::Harness(HarnessOptions o) : base_time_(o.systemTime) {
   c.headless = true;
   c.screenWidth = o.screenWidth;
   c.screenHeight = o.screenHeight;
-  c.resourceDir = SALON_TEST_RESOURCE_DIR;
+  c.resourceDir = o.resources.empty() ? std::filesystem::path(SALON_TEST_RESOURCE_DIR) : o.resources;
   c.documentsDir = documents_;
   c.temporaryDir = temp_ ? temp_->path() : std::filesystem::temp_directory_path();
   c.picturesDir = documents_ / "Pictures";
@@ -30,10 +33,19 @@ Harness::Harness(HarnessOptions o) : base_time_(o.systemTime) {
   if (o.apiLevel > 0) c.device.apiLevel = o.apiLevel;
   c.seed = o.seed;
   c.systemTime = [this]() { return base_time_ + time_offset_ + (runtime_ ? runtime_->now_ms() / 1000 : 0); };
+  if (o.configure) o.configure(c);
   runtime_ = std::make_unique<engine::Runtime>(c);
   runtime_->set_log_sink([](const std::string&) {});
+  runtime_->audio().keep_calls(true);
   app_ = std::make_unique<app::App>(*runtime_);
   if (o.start) app::main(*app_, app::StartOptions{o.target, o.debug});
+}
+
+void Harness::make_settings_and_utils() {
+  const engine::DeviceProfile& device = runtime_->device();
+  app_->pimvel_settings = std::make_unique<const app::Settings>(
+      app::make_settings(options_.target, device.platform, device.apiLevel, options_.debug));
+  app_->utils = std::make_unique<app::Utils>(*app_);
 }
 
 Harness::~Harness() {

@@ -1,7 +1,10 @@
 #pragma once
 // Drives the whole game headless for tests: a fresh documents directory, a seeded random source, the
-// real resources, and the moves a child makes (tap, drag, back key) on the virtual clock.
+// real resources, and the moves a child makes (tap, drag, back key) on the virtual clock. Without
+// start-up it is the one way tests build a headless runtime with an App, to which the tests of single
+// services add the globals they need. The audio recorder keeps its log of calls for the tests.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,13 +25,19 @@ struct HarnessOptions {
   int apiLevel = -1;
   double systemTime = 1'800'000'000;  // seconds; advances with the virtual clock
   std::filesystem::path documents;    // empty: a fresh temporary directory
+  std::filesystem::path resources;    // empty: the built resources
   bool start = true;                  // run the start-up sequence
+  // Has the last word on the engine configuration (a clock of the test's own, say).
+  std::function<void(engine::RuntimeConfig&)> configure;
 };
 
 class Harness {
  public:
   explicit Harness(HarnessOptions options = {});
   ~Harness();
+
+  // Without start-up: the build settings and `utils`, made as start-up makes them, and nothing else.
+  void make_settings_and_utils();
 
   engine::Runtime& rt() { return *runtime_; }
   app::App& app() { return *app_; }
@@ -52,6 +61,7 @@ class Harness {
   void shift_system_time(double seconds) { time_offset_ += seconds; }
 
  private:
+  HarnessOptions options_;
   std::unique_ptr<TempDir> temp_;
   std::filesystem::path documents_;
   double base_time_ = 0, time_offset_ = 0;

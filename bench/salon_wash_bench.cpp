@@ -1,0 +1,160 @@
+// The costliest frames of the washing, drying and colouring tools, on the whole game headless in the
+// salon with character 1 (164 long strands with their wet overlays). Each measures the one frame in
+// which the tool does its work (the frames its throttle lets pass idle go untimed):
+// - the shower sweeping the head with every strand wet and its drops falling;
+// - the dryer turning, drying and re-layering every strand, with its air particles and the flutter;
+// - a colour spray replacing the strands under the finger, every frame.
+// The repetitions' medians are the figures to watch.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/config.hpp"
+#include "app/globals.hpp"
+#include "app/main.hpp"
+#include "engine/particles.hpp"
+#include "engine/runtime.hpp"
+#include "game/game.hpp"
+#include "game/items.hpp"
+#include "game/lib_character.hpp"
+#include "game/shaping_tools.hpp"
+#include "game/tool_selection.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SalonRun {
+ public:
+  SalonRun() {
+    documents_ = fs::temp_directory_path() / ("salon-wash-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(documents_);
+    engine::RuntimeConfig c;
+    app::config::apply(c);
+    c.headless = true;
+    c.resourceDir = SALON_RESOURCE_DIR;
+    c.documentsDir = c.temporaryDir = c.picturesDir = documents_;
+    c.device = engine::DeviceProfile::for_target("play");
+    runtime_ = std::make_unique<engine::Runtime>(c);
+    runtime_->set_log_sink([](const std::string&) {});
+    app_ = std::make_unique<app::App>(*runtime_);
+    app::main(*app_, app::StartOptions{"play", false});
+    runtime_->advance(400);
+    app_->choosen_character_id = 1;
+    runtime_->scenes().goto_scene("game");
+    runtime_->advance(1000);
+  }
+  ~SalonRun() {
+    app_.reset();
+    runtime_.reset();
+    std::error_code ec;
+    fs::remove_all(documents_, ec);
+  }
+
+  engine::Runtime& rt() { return *runtime_; }
+  game::Salon& salon() { return dynamic_cast<game::GameScene&>(*rt().scenes().find("game")).salon(); }
+
+  void select(const std::string& type, int color = 0) {
+    for (const game::SlotPtr& s : salon().navigator->slots)
+      if (s->type == type && (color == 0 || s->index == color)) {
+        game::select_tool(salon(), *s);
+        return;
+      }
+  }
+  void touch(const char* phase, engine::Point p) {
+    rt().input().queue_touch(phase, p.x, p.y);
+    rt().step();
+  }
+  // Frames go by, the finger resting at p, until the tool's throttle timer is over.
+  void wait_out(const char* timer, engine::Point p) {
+    while (game::root_timer_running(salon(), timer)) touch("moved", p);
+  }
+
+  // The finger's path over the head, row after row, as the child sweeps it.
+  engine::Point sweep(int step) const {
+    const int columns = 20, rows = 18;
+    const int i = step % (columns * rows);
+    const int row = i / columns, column = i % columns;
+    const bool back = row % 2 == 1;
+    return {80 + 8.0 * (back ? columns - 1 - column : column), 90 + 14.0 * row};
+  }
+
+ private:
+  fs::path documents_;
+  std::unique_ptr<engine::Runtime> runtime_;
+  std::unique_ptr<app::App> app_;
+};
+
+void BM_ShowerFrameAllWetDripping(benchmark::State& state) {
+  SalonRun run;
+  run.select("shower");
+  // Soak the whole head first and let the drops start.
+  run.touch("began", run.sweep(0));
+  for (int i = 1; i < 1200; ++i) run.touch("moved", run.sweep(i));
+  run.rt().advance(5000);
+  int step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const engine::Point p = run.sweep(step++);
+    run.wait_out("shower_timeout", p);
+    run.rt().input().queue_touch("moved", p.x, p.y);
+    state.ResumeTiming();
+    run.rt().step();
+  }
+  int wet = 0, drops = 0;
+  for (const auto& s : run.salon().character->hair_array) {
+    wet += s->wet_alpha == 1;
+    drops += run.salon().salon_root->item("wet_drop" + std::to_string(s->index)) != nullptr;
+  }
+  state.counters["wet_strands"] = wet;
+  state.counters["drops"] = drops;
+}
+
+void BM_DryerFrameAllStrands(benchmark::State& state) {
+  SalonRun run;
+  run.select("dryer");
+  run.touch("began", run.sweep(0));
+  for (int i = 1; i < 300; ++i) run.touch("moved", run.sweep(i));  // the air particles fill the screen
+  int step = 300;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A move arms the turn; the next frame carries it out.
+    const engine::Point p = run.sweep(step++);
+    run.wait_out("hairDryerDelay", p);
+    run.touch("moved", p);
+    run.rt().input().queue_touch("moved", p.x, p.y);
+    state.ResumeTiming();
+    run.rt().step();
+  }
+  state.counters["particles"] = static_cast<double>(run.rt().particles().particle_count());
+}
+
+void BM_SprayRecolourFrame(benchmark::State& state) {
+  SalonRun run;
+  int step = 0, replaced = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Every strand takes the other colour again, so the finger replaces whatever it reaches.
+    run.select("spray", step % 2 == 0 ? 6 : 2);
+    const engine::Point p = run.sweep(step++ * 7);
+    const auto before = run.salon().character->hair_array;
+    run.rt().input().queue_touch(step == 1 ? "began" : "moved", p.x, p.y);
+    state.ResumeTiming();
+    run.rt().step();
+    state.PauseTiming();
+    for (std::size_t i = 0; i < before.size(); ++i) replaced += before[i] != run.salon().character->hair_array[i];
+    state.ResumeTiming();
+  }
+  state.counters["replaced_per_frame"] = benchmark::Counter(replaced, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_ShowerFrameAllWetDripping)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DryerFrameAllStrands)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SprayRecolourFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
