@@ -229,13 +229,11 @@ Bounds DisplayObject::contentBounds() const {
 ListenerId DisplayObject::addTouchListener(TouchListener listener) {
   if (removed_ || !listener) return 0;
   const ListenerId id = next_listener_++;
-  listeners_.push_back({id, std::make_shared<TouchListener>(std::move(listener))});
+  listeners_.add(id, std::move(listener));
   return id;
 }
 
-void DisplayObject::removeTouchListener(ListenerId id) {
-  std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
-}
+void DisplayObject::removeTouchListener(ListenerId id) { listeners_.remove(id); }
 
 void DisplayObject::removeTouchListeners() { listeners_.clear(); }
 
@@ -244,22 +242,15 @@ bool DisplayObject::has_touch_listeners() const { return !listeners_.empty(); }
 bool DisplayObject::dispatchTouch(TouchEvent& event) { return deliver_touch(event, next_listener_, Guard{}); }
 
 bool DisplayObject::deliver_touch(TouchEvent& event, ListenerId serial, const Guard& guard) {
-  // A listener may remove this object (dropping its last owner) or change the list: hold on to both.
+  // A listener may remove this object, dropping its last owner: hold on to it.
   const auto self = weak_from_this().lock();
   bool consumed = false;
-  ListenerId last = 0;
-  for (;;) {
-    // Ids grow in the order added, so the next one to call is the first past `last`.
-    const auto it = std::find_if(listeners_.begin(), listeners_.end(),
-                                 [last](const Listener& l) { return l.id > last; });
-    if (it == listeners_.end() || it->id >= serial) break;
-    last = it->id;
-    const std::shared_ptr<TouchListener> fn = it->fn;
-    event.target = weak_from_this();
-    bool result = false;
-    run_guarded(guard, "touch listener", [&] { result = (*fn)(event); });
-    consumed = consumed || result;
-  }
+  listeners_.for_each(
+      [&](TouchListener& fn) {
+        event.target = weak_from_this();
+        consumed = ask_guarded(guard, "touch listener", fn, event) || consumed;
+      },
+      serial);
   return consumed;
 }
 

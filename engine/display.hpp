@@ -18,6 +18,7 @@
 
 #include "engine/callback.hpp"
 #include "engine/geometry.hpp"
+#include "engine/listener_list.hpp"
 #include "engine/json.hpp"
 
 namespace engine {
@@ -40,7 +41,6 @@ struct TouchEvent {
 };
 // Returns true to consume the event (the walk stops there).
 using TouchListener = std::function<bool(TouchEvent&)>;
-using ListenerId = std::uint64_t;
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
  public:
@@ -125,11 +125,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
  private:
   std::weak_ptr<Group> parent_;
   bool removed_ = false;
-  struct Listener {
-    ListenerId id;
-    std::shared_ptr<TouchListener> fn;  // shared: a listener may remove itself while it runs
-  };
-  std::vector<Listener> listeners_;
+  ListenerList<TouchListener> listeners_;
   ListenerId next_listener_ = 1;
   // Scratch of Group::reorder_to_front: which pass of its group's last re-order saw this object, and
   // the place it was given.

@@ -4,12 +4,14 @@
 // listeners added during it wait for the next event.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/display.hpp"
 #include "engine/json.hpp"
+#include "engine/listener_list.hpp"
 
 namespace engine {
 
@@ -75,35 +77,25 @@ class Input {
     std::string a, b;
     double x, y;
   };
-  template <class F>
-  struct Slot {
-    ListenerId id;
-    std::shared_ptr<F> fn;  // shared: a listener may add others (growing the list) while it runs
-    bool removed = false;
-  };
   struct Hit {
     std::shared_ptr<DisplayObject> object;
     ListenerId serial;  // listeners added after the hit test wait for the next event
   };
   bool collect_hits(const std::shared_ptr<DisplayObject>& object, const Affine& parent, double x, double y,
                     std::vector<Hit>& hits) const;
-  bool deliver_global(TouchEvent& event, std::size_t count);
-  void purge_removed();
-  struct Depth {  // counts a running dispatch; unwinds with an escaping exception too
-    Input& input;
-    explicit Depth(Input& in) : input(in) { ++input.depth_; }
-    ~Depth() {
-      if (--input.depth_ == 0) input.purge_removed();
-    }
-  };
+  template <class F>
+  ListenerId add(ListenerList<F>& list, F listener);
+  bool deliver_global(TouchEvent& event, ListenerId serial);
   std::shared_ptr<Group> stage_;
   std::weak_ptr<DisplayObject> focus_;
   std::vector<Queued> queue_;
-  std::vector<Slot<TouchListener>> global_touch_;
-  std::vector<Slot<KeyListener>> keys_;
-  std::vector<Slot<SystemListener>> system_;
-  ListenerId next_id_ = 1;
-  int depth_ = 0;  // dispatches running; removed slots are dropped when it falls to 0
+  // Kept between touches so that a dispatch allocates nothing once warm; a nested dispatch finds it
+  // taken and uses one of its own.
+  std::vector<Hit> hit_scratch_;
+  ListenerList<TouchListener> global_touch_;
+  ListenerList<KeyListener> keys_;
+  ListenerList<SystemListener> system_;
+  ListenerId next_id_ = 1;  // shared by the three lists, so one serial orders them all
   bool down_ = false;
   double x_start_ = 0, y_start_ = 0;
   std::function<double()> clock_;
@@ -121,15 +113,8 @@ class EventBus {
   std::size_t count(const std::string& name) const;
 
  private:
-  struct Slot {
-    ListenerId id;
-    std::string name;
-    std::shared_ptr<BusListener> fn;  // shared: a listener may add others while it runs
-    bool removed = false;
-  };
-  std::vector<Slot> slots_;
+  std::map<std::string, ListenerList<BusListener>, std::less<>> lists_;  // by event name
   ListenerId next_id_ = 1;
-  int depth_ = 0;
   std::function<void(const char*, const std::function<void()>&)> guard_;
   friend class Runtime;
 };

@@ -7,40 +7,16 @@ namespace engine {
 
 namespace {
 
-template <class F>
-ListenerId add_slot(std::vector<F>& slots, ListenerId& next, auto listener) {
-  if (!listener) return 0;
-  const ListenerId id = next++;
-  slots.push_back({id, std::make_shared<typename decltype(F::fn)::element_type>(std::move(listener)), false});
-  return id;
-}
-
-template <class F>
-void remove_slot(std::vector<F>& slots, ListenerId id, bool dispatching) {
-  for (auto& slot : slots)
-    if (slot.id == id) slot.removed = true;
-  if (!dispatching) std::erase_if(slots, [](const F& s) { return s.removed; });
-}
-
-// Calls fn(listener) for the first `count` slots (those present when the dispatch began) not removed since.
-template <class F, class Call>
-void for_each_slot(std::vector<F>& slots, std::size_t count, Call&& call) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (slots[i].removed) continue;
-    const auto fn = slots[i].fn;  // the vector may grow while it runs
-    call(*fn);
-  }
-}
-
 bool shown(const DisplayObject& o) { return o.isVisible && o.alpha > 0; }
 
 }  // namespace
 
-void Input::purge_removed() {
-  const auto removed = [](const auto& s) { return s.removed; };
-  std::erase_if(global_touch_, removed);
-  std::erase_if(keys_, removed);
-  std::erase_if(system_, removed);
+template <class F>
+ListenerId Input::add(ListenerList<F>& list, F listener) {
+  if (!listener) return 0;
+  const ListenerId id = next_id_++;
+  list.add(id, std::move(listener));
+  return id;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -102,21 +78,20 @@ std::vector<std::shared_ptr<DisplayObject>> Input::hit_test(double x, double y) 
   return objects;
 }
 
-bool Input::deliver_global(TouchEvent& event, std::size_t count) {
+bool Input::deliver_global(TouchEvent& event, ListenerId serial) {
   bool consumed = false;
-  for_each_slot(global_touch_, count, [&](TouchListener& fn) {
-    event.target.reset();
-    bool result = false;
-    run_guarded(guard_, "global touch listener", [&] { result = fn(event); });
-    consumed = consumed || result;
-  });
+  global_touch_.for_each(
+      [&](TouchListener& fn) {
+        event.target.reset();
+        consumed = ask_guarded(guard_, "global touch listener", fn, event) || consumed;
+      },
+      serial);
   return consumed;
 }
 
 bool Input::dispatch_touch(const std::string& phase, double x, double y) {
-  Depth depth(*this);
   // Global listeners added by any listener of this event first hear the next one.
-  const std::size_t globals = global_touch_.size();
+  const ListenerId globals = next_id_;
   if (phase == "began") {
     down_ = true;
     x_start_ = x;
@@ -140,6 +115,7 @@ bool Input::dispatch_touch(const std::string& phase, double x, double y) {
     consumed = focused->deliver_touch(event, focused->listener_serial(), guard_);
   } else {
     std::vector<Hit> hits;
+    hits.swap(hit_scratch_);
     if (stage_) collect_hits(stage_, Affine{}, x, y, hits);
     for (const Hit& h : hits) {
       if (!h.object->is_live()) continue;  // removed by an earlier listener of this event
@@ -148,6 +124,8 @@ bool Input::dispatch_touch(const std::string& phase, double x, double y) {
         break;
       }
     }
+    hits.clear();  // no object is kept alive by the scratch
+    if (hits.capacity() > hit_scratch_.capacity()) hits.swap(hit_scratch_);
   }
   if (!consumed) consumed = deliver_global(event, globals);
 
@@ -163,36 +141,25 @@ void Input::setFocus(const std::shared_ptr<DisplayObject>& object) {
   focus_ = object;
 }
 
-ListenerId Input::addGlobalTouchListener(TouchListener listener) {
-  return add_slot(global_touch_, next_id_, std::move(listener));
-}
-void Input::removeGlobalTouchListener(ListenerId id) { remove_slot(global_touch_, id, depth_ > 0); }
+ListenerId Input::addGlobalTouchListener(TouchListener listener) { return add(global_touch_, std::move(listener)); }
+void Input::removeGlobalTouchListener(ListenerId id) { global_touch_.remove(id); }
 
 // ---------------------------------------------------------------------------------------------
 // Keys and system events
 
 bool Input::dispatch_key(const KeyEvent& event) {
-  Depth depth(*this);
   bool consumed = false;
-  for_each_slot(keys_, keys_.size(), [&](KeyListener& fn) {
-    bool result = false;
-    run_guarded(guard_, "key listener", [&] { result = fn(event); });
-    consumed = consumed || result;
-  });
+  keys_.for_each([&](KeyListener& fn) { consumed = ask_guarded(guard_, "key listener", fn, event) || consumed; });
   return consumed;
 }
 
 void Input::dispatch_system(const std::string& type) {
-  Depth depth(*this);
-  for_each_slot(system_, system_.size(),
-                [&](SystemListener& fn) { run_guarded(guard_, "system listener", [&] { fn(type); }); });
+  system_.for_each([&](SystemListener& fn) { run_guarded(guard_, "system listener", [&] { fn(type); }); });
 }
 
-ListenerId Input::addKeyListener(KeyListener listener) { return add_slot(keys_, next_id_, std::move(listener)); }
-void Input::removeKeyListener(ListenerId id) { remove_slot(keys_, id, depth_ > 0); }
-ListenerId Input::addSystemListener(SystemListener listener) {
-  return add_slot(system_, next_id_, std::move(listener));
-}
-void Input::removeSystemListener(ListenerId id) { remove_slot(system_, id, depth_ > 0); }
+ListenerId Input::addKeyListener(KeyListener listener) { return add(keys_, std::move(listener)); }
+void Input::removeKeyListener(ListenerId id) { keys_.remove(id); }
+ListenerId Input::addSystemListener(SystemListener listener) { return add(system_, std::move(listener)); }
+void Input::removeSystemListener(ListenerId id) { system_.remove(id); }
 
 }  // namespace engine

@@ -167,15 +167,11 @@ double Runtime::random_real() { return std::uniform_real_distribution<double>(0.
 
 ListenerId Runtime::addFrameListener(FrameListener listener) {
   const ListenerId id = next_frame_id_++;
-  frame_listeners_.push_back({id, std::make_shared<FrameListener>(std::move(listener)), false});
+  frame_listeners_.add(id, std::move(listener));
   return id;
 }
 
-void Runtime::removeFrameListener(ListenerId id) {
-  // Dropped at the end of the frame's listener pass; until then it is only skipped.
-  for (auto& slot : frame_listeners_)
-    if (slot.id == id) slot.removed = true;
-}
+void Runtime::removeFrameListener(ListenerId id) { frame_listeners_.remove(id); }
 
 // ---------------------------------------------------------------------------------------------
 // The frame loop
@@ -193,14 +189,8 @@ void Runtime::step() {
   particles_->frame(now_ms_);
 
   // Listeners added by a listener first run next frame.
-  const std::size_t count = frame_listeners_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (frame_listeners_[i].removed) continue;
-    const auto fn = frame_listeners_[i].fn;
-    const double now = now_ms_;
-    guard("enterFrame", [&] { (*fn)(now); });
-  }
-  std::erase_if(frame_listeners_, [](const FrameSlot& slot) { return slot.removed; });
+  const double now = now_ms_;
+  frame_listeners_.for_each([this, now](FrameListener& fn) { guard("enterFrame", [&fn, now] { fn(now); }); });
   // Scenes removed during this frame are off every call stack now.
   scenes_->removed_.clear();
 

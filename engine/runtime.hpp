@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/display.hpp"
 #include "engine/events.hpp"
 #include "engine/files.hpp"
+#include "engine/listener_list.hpp"
 #include "engine/scenes.hpp"
 #include "engine/system.hpp"
 #include "engine/timers.hpp"
@@ -115,6 +117,13 @@ class Runtime {
   std::shared_ptr<Container> newContainer(Group* parent, double w, double h);
   std::shared_ptr<ImageRect> newImageRect(Group* parent, const std::string& image, double w, double h,
                                           Dir dir = Dir::Resource);
+  // What newImageRect would draw for `image`, without making an object: the file (full path) and its
+  // pixels per plain pixel; none for a missing picture.
+  struct ResolvedImage {
+    std::string file;
+    double pixel_ratio = 1;
+  };
+  std::optional<ResolvedImage> resolve_image(const std::string& image, Dir dir = Dir::Resource);
   // A frame of an image sheet: `frame` in pixels of the plain picture, drawn at w x h.
   std::shared_ptr<ImageRect> newImageFrame(Group* parent, const std::string& image, SheetFrame frame, double w,
                                            double h, Dir dir = Dir::Resource);
@@ -189,12 +198,7 @@ class Runtime {
   bool closing_ = false, suspended_ = false;
   bool mouse_down_ = false;  // the window's finger, as queued
   Point last_touch_;
-  struct FrameSlot {
-    ListenerId id;
-    std::shared_ptr<FrameListener> fn;  // shared: a listener may add others while it runs
-    bool removed = false;
-  };
-  std::vector<FrameSlot> frame_listeners_;
+  ListenerList<FrameListener> frame_listeners_;
   ListenerId next_frame_id_ = 1;
   ErrorHandler error_handler_;
   std::function<void(const std::string&)> log_sink_;

@@ -44,11 +44,17 @@ std::optional<Picture> find_picture(const Files& files, Renderer& renderer, cons
 
 }  // namespace
 
+std::optional<Runtime::ResolvedImage> Runtime::resolve_image(const std::string& image, Dir dir) {
+  auto picture = find_picture(*files_, *renderer_, image, dir, use_hd());
+  if (!picture) return std::nullopt;
+  return ResolvedImage{std::move(picture->file), picture->pixel_ratio};
+}
+
 std::shared_ptr<ImageRect> Runtime::newImageRect(Group* parent, const std::string& image, double w, double h,
                                                  Dir dir) {
-  const auto picture = find_picture(*files_, *renderer_, image, dir, use_hd());
+  auto picture = resolve_image(image, dir);
   if (!picture) return nullptr;
-  auto rect = ImageRect::make(image, picture->file, w, h);
+  auto rect = ImageRect::make(image, std::move(picture->file), w, h);
   rect->pixel_ratio = picture->pixel_ratio;
   return placed(parent, std::move(rect));
 }

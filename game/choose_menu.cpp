@@ -1,10 +1,13 @@
 #include "game/choose_menu.hpp"
 
+#include <string_view>
+
 #include "app/globals.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
 #include "engine/runtime.hpp"
 #include "game/screen_edges.hpp"
+#include "game/ui_button.hpp"
 
 namespace game {
 namespace {
@@ -21,6 +24,16 @@ struct Slot {
 constexpr Slot kSlots[4] = {{-72, -85}, {72, -85}, {-72, 100}, {72, 100}};
 
 std::string numbered(const char* name, int index) { return name + std::to_string(index); }
+
+// The display object of a root item; null when its picture was missing and it was never added.
+engine::DisplayObject* shown_object(const app::SceneObject& root, std::string_view name) {
+  const app::Item* item = root.item(name);
+  return item ? item->display.get() : nullptr;
+}
+
+void set_visible(const app::SceneObject& root, std::string_view name, bool visible) {
+  if (engine::DisplayObject* object = shown_object(root, name)) object->isVisible = visible;
+}
 
 }  // namespace
 
@@ -40,26 +53,16 @@ void ChooseMenu::create() {
   auto interface = root->add_layer("interface_group");
 
   const double button_y = app_.utils->calcY(kMargin + 10);
-  const auto button = [&](const char* name, const char* pictures, double size_w, double size_h, double x,
-                          const char* scene) {
-    engine::ButtonOptions o;
-    o.defaultFile = std::string("images/UI/") + pictures + "1.png";
-    o.overFile = std::string("images/UI/") + pictures + "2.png";
-    o.width = size_w;
-    o.height = size_h;
-    o.name = name;
-    o.onEvent = [this, scene](engine::ButtonEvent& e) {
-      if (e.phase == "ended") leave(scene);
-    };
-    auto b = rt.newButton(nullptr, o);
-    b->x = x;
-    b->y = button_y;
-    interface->insert(1, b);
-    root->add_item(name, b);
-    return b;
-  };
-  button("next_button", "button_next", 47, 42, edges.right - kMargin, "game")->isVisible = false;
-  button("home_button", "button_home", 49, 49, edges.left + kMargin, "menu");
+  // Both act on every end of a press on them.
+  add_ui_button(rt, *root, *interface,
+                {.name = "next_button", .image = "images/UI/button_next1.png", .pressed = "images/UI/button_next2.png",
+                 .width = 47, .height = 42, .x = edges.right - kMargin, .y = button_y,
+                 .action = [this] { leave("game"); }, .acts = ButtonActs::on_any_end})
+      ->isVisible = false;
+  add_ui_button(rt, *root, *interface,
+                {.name = "home_button", .image = "images/UI/button_home1.png", .pressed = "images/UI/button_home2.png",
+                 .width = 49, .height = 49, .x = edges.left + kMargin, .y = button_y,
+                 .action = [this] { leave("menu"); }, .acts = ButtonActs::on_any_end});
 
   app::ImageDef bg;
   bg.image = "images/bg/bg.png";
@@ -95,17 +98,20 @@ void ChooseMenu::add_character(int index, double x, double y) {
     d.scale = kScale;
     return root->add_item(name, root->add_image(d, group));
   };
+  // A missing picture leaves its part out: without its own picture a character cannot be chosen.
   auto character = image(numbered("character_", index), "c" + std::to_string(index) + "_selection.png", 145, 178, y);
   image(numbered("lamp_shadow_", index), "lamp_shadow.png", 121, 189, y - 10);
-  image(numbered("lamp_light_", index), "lamp_light.png", 121, 189, y - 10)->display->isVisible = false;
+  image(numbered("lamp_light_", index), "lamp_light.png", 121, 189, y - 10);
+  set_visible(*root, numbered("lamp_light_", index), false);
   image(numbered("lamp_", index), "lamp.png", 121, 189, y - 10);
-  character->display->addTouchListener(
-      [this, index](engine::TouchEvent& event) { return touch_character(index, event); });
+  if (character)
+    character->display->addTouchListener(
+        [this, index](engine::TouchEvent& event) { return touch_character(index, event); });
 }
 
 void ChooseMenu::light(int index, bool on) {
-  root->item(numbered("lamp_light_", index))->display->isVisible = on;
-  root->item(numbered("lamp_shadow_", index))->display->isVisible = !on;
+  set_visible(*root, numbered("lamp_light_", index), on);
+  set_visible(*root, numbered("lamp_shadow_", index), !on);
   // The chosen one stands in front of the dimmed stage; the others behind it.
   root->layers.at(on ? "pics_front" : "pics_back")
       ->as_group()
@@ -116,7 +122,8 @@ bool ChooseMenu::touch_character(int index, const engine::TouchEvent& event) {
   if (event.phase != "began") return true;
   if (index == selected) {
     // The character stops listening, so further touches during the fade do nothing.
-    root->item(numbered("character_", index))->display->removeTouchListeners();
+    if (engine::DisplayObject* character = shown_object(*root, numbered("character_", index)))
+      character->removeTouchListeners();
     leave("game");
     return true;
   }
@@ -124,7 +131,7 @@ bool ChooseMenu::touch_character(int index, const engine::TouchEvent& event) {
   if (selected != 0) light(selected, false);
   selected = index;
   light(index, true);
-  root->item("next_button")->display->isVisible = true;
+  set_visible(*root, "next_button", true);
   app_.choosen_character_id = index;
 
   app::Item* overlay = root->item("overlay");

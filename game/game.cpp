@@ -5,16 +5,17 @@
 #include <string>
 
 #include "app/globals.hpp"
-#include "app/settings.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
+#include "game/build_target.hpp"
 #include "game/hair_strand.hpp"
 #include "game/lib_character.hpp"
 #include "game/screen_edges.hpp"
 #include "game/showcase.hpp"
 #include "game/tool_selection.hpp"
+#include "game/ui_button.hpp"
 
 namespace game {
 
@@ -51,24 +52,14 @@ struct ButtonDef {
 // A button of the interface layer: it clicks and then runs its action when a press is released. Each
 // new button goes under the ones made before it.
 void add_button(Salon& salon, std::shared_ptr<engine::PushButton>& slot, const ButtonDef& def) {
-  engine::ButtonOptions options;
-  options.defaultFile = def.image;
-  options.overFile = def.pressed;
-  options.width = def.width;
-  options.height = def.height;
-  options.name = def.name;
   Salon* s = &salon;
-  options.onRelease = [s, action = def.action](engine::ButtonEvent&) {
-    if (s->app.sounds) s->app.sounds->play_sound("button_sound");
-    action(*s);
-  };
-  auto button = salon.app.rt.newButton(nullptr, std::move(options));
-  button->x = def.x;
-  button->y = def.y;
-  button->isVisible = def.visible;
-  salon.interface_group->insert(1, button);
-  salon.salon_root->add_item(def.name, button);
-  slot = button;
+  slot = add_ui_button(salon.app.rt, *salon.salon_root, *salon.interface_group,
+                       {.name = def.name, .image = def.image, .pressed = def.pressed, .width = def.width,
+                        .height = def.height, .x = def.x, .y = def.y, .action = [s, action = def.action] {
+                          if (s->app.sounds) s->app.sounds->play_sound("button_sound");
+                          action(*s);
+                        }});
+  slot->isVisible = def.visible;
 }
 
 std::string expression_of(bool first, const char* a, const char* b) { return first ? a : b; }
@@ -87,7 +78,7 @@ void build_salon(Salon& salon) {
 
   salon.bubble_list.clear();
   salon.drop_positions.clear();
-  salon.windows = app.settings().targetPlatform == "windows";
+  salon.windows = is_windows(app);
   salon.navigator.reset();
 
   salon.back_group = root.add_layer("back_group");

@@ -1,10 +1,11 @@
 #include "game/hair_strand.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/globals.hpp"
 #include "app/mathlib.hpp"
-#include "app/settings.hpp"
+#include "game/build_target.hpp"
 #include "game/lib_character.hpp"
 
 namespace game {
@@ -37,14 +38,10 @@ namespace {
 // it without one, so the strand still exists and keeps the hair's bookkeeping whole.
 void adopt_file(app::App& app, engine::ImageRect& picture, const std::string& image) {
   picture.image = image;
-  if (const auto found = app.rt.newImageRect(nullptr, image, picture.width, picture.height)) {
-    picture.file = found->file;
+  if (auto found = app.rt.resolve_image(image)) {
+    picture.file = std::move(found->file);
     picture.pixel_ratio = found->pixel_ratio;
   }
-}
-
-bool windows_build(const app::App& app) {
-  return app.pimvel_settings && app.settings().targetPlatform == "windows";
 }
 
 struct strand_shape {
@@ -162,7 +159,7 @@ void add_strand(Character& character, double x, double y, bool back, std::option
   strand->behind = behind;
   character.hair_array.push_back(strand);
 
-  if (!windows_build(app)) {
+  if (!is_windows(app)) {
     auto wet = new_wet_overlay(app, *style, build.color);
     wet->x = x;
     wet->y = y;

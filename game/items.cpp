@@ -31,6 +31,11 @@ Slot* Navigator::slot(int count) const {
   return slots[count - 1].get();
 }
 
+void Navigator::press(const SlotPtr& slot, const engine::TouchEvent& began) {
+  pressed_slot = slot;
+  pressed_by_ = {began.time_ms, began.x, began.y};
+}
+
 bool Navigator::has_focus() const { return table && app_.rt.input().focus() == table; }
 
 std::array<engine::Point, 4> Navigator::define_tool_poly(const Slot& slot, int page) const {
@@ -84,6 +89,9 @@ bool Navigator::touch(engine::TouchEvent& event) {
   engine::Runtime& rt = app_.rt;
   app::Item& layer_item = *layer_item_;
   if (event.phase == "began") {
+    // A slot under the finger heard this same event first; any other pressed_slot is an earlier touch's.
+    const PressStamp& p = pressed_by_;
+    if (p.time_ms != event.time_ms || p.x != event.x || p.y != event.y) pressed_slot.reset();
     rt.input().setFocus(table);
     if (salon_.character) salon_.character->swap_eyes_target("touch", table);
     const auto running = layer_item.held("transition");

@@ -105,8 +105,11 @@ class Navigator : public app::SceneObject {
   std::shared_ptr<engine::ImageRect> main_dot;
   std::vector<SlotPtr> slots;  // by count
 
+  // A slot's press: records the slot on which the touch of `began` begins.
+  void press(const SlotPtr& slot, const engine::TouchEvent& began);
+
   int shelf_page = 0;  // the page in view, 0 to 4
-  SlotPtr pressed_slot;
+  SlotPtr pressed_slot;  // the slot on which the current touch began, or null
   double oldX = 0;    // the layer's x when the gesture began
   double xStart = 0;  // the finger's offset from the layer
 
@@ -114,6 +117,12 @@ class Navigator : public app::SceneObject {
   friend std::shared_ptr<Navigator> build_shelf(Salon& salon);
   void turn_to(double x, int direction);
   Salon& salon_;
+  // The "began" that set pressed_slot: a touch that begins off every slot (say above the shelf image)
+  // and ends elsewhere never reaches the shelf's end, so the shelf's own "began" drops a pressed_slot
+  // that an earlier touch left.
+  struct PressStamp {
+    double time_ms = 0, x = 0, y = 0;
+  } pressed_by_;
   app::ItemPtr layer_item_;  // navigator_layer's record: its "transition" is the page move
   double page_width_ = 320;
   double bottom_ = 480;

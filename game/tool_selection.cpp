@@ -185,7 +185,7 @@ bool tool_press(Salon& salon, Slot& slot, engine::TouchEvent& event) {
   if (glowing(slot) || !salon.navigator) return false;
   Navigator& navigator = *salon.navigator;
   if (event.phase == "began") {
-    navigator.pressed_slot = std::static_pointer_cast<Slot>(slot.shared_from_this());
+    navigator.press(std::static_pointer_cast<Slot>(slot.shared_from_this()), event);
   } else if (event.phase == "ended" && navigator.pressed_slot.get() == &slot) {
     navigator.reset_tools();
     select_tool(salon, *navigator.pressed_slot);

@@ -2,10 +2,15 @@
 // the choice surviving Home, and the layout with and without the banner room.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <string>
+
 #include "app/globals.hpp"
 #include "app/utils.hpp"
 #include "game/choose_menu.hpp"
 #include "tests/game/menu_support.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -162,6 +167,42 @@ TEST(Choice, BackKeyReturnsToTheMenu) {
   settle(h);
   EXPECT_EQ(h.scene(), "menu");
   EXPECT_EQ(choice(h), nullptr);
+}
+
+TEST(Choice, MissingPicturesLeaveTheirPartsOut) {
+  // The built resources linked file by file, without character 2's picture and the lamps' light and
+  // shadow (both sizes of each).
+  namespace fs = std::filesystem;
+  testing_support::TempDir dir;
+  const fs::path from = SALON_TEST_RESOURCE_DIR, res = dir.path() / "res";
+  std::set<fs::path> missing;
+  for (const char* stem : {"c2_selection", "lamp_light", "lamp_shadow"})
+    for (const char* suffix : {".png", "-hd.png"}) missing.insert(fs::path("images/izbira") / (stem + std::string(suffix)));
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path name = fs::relative(entry.path(), from);
+    if (entry.is_directory()) {
+      fs::create_directories(res / name);
+    } else if (!missing.contains(name)) {
+      fs::create_symlink(entry.path(), res / name);
+    }
+  }
+  HarnessOptions o;
+  o.resources = res;
+  Harness h(o);
+  open_choice(h);
+  EXPECT_FALSE(h.find("character_2"));
+  EXPECT_FALSE(h.find("lamp_light_1"));
+  EXPECT_TRUE(h.find("lamp_2"));
+
+  touch_character(h, 1);
+  EXPECT_EQ(choice(h)->selected, 1);
+  EXPECT_TRUE(shown(h, "next_button"));
+  touch_character(h, 3);
+  EXPECT_EQ(choice(h)->selected, 3);
+  touch_character(h, 3);
+  settle(h);
+  EXPECT_EQ(h.scene(), "game");
+  EXPECT_EQ(h.app().choosen_character_id, 3);
 }
 
 struct LayoutCase {

@@ -243,6 +243,24 @@ TEST_F(ShelfTest, ATapOnTheToolAboveTheShelfSelectsOnRelease) {
   EXPECT_TRUE(glowing(8));
 }
 
+TEST_F(ShelfTest, APressThatLeftASlotElsewhereDoesNotSelectItOnTheNextShelfDrag) {
+  swipe_left();
+  // On the wand's top, above the shelf image, then off over the hair: neither the wand nor the shelf
+  // hears the end of this touch.
+  h->down(285, 370);
+  ASSERT_EQ(nav().pressed_slot.get(), &slot(8));
+  h->move(200, 250);
+  h->up(200, 250);
+  EXPECT_FALSE(glowing(8));
+
+  // A drag up out of an empty part of the shelf (left of the wand, right of the shaver).
+  drag({257, 470}, {257, 454});
+  settle();
+  for (const game::SlotPtr& s : nav().slots) EXPECT_FALSE(s->glow && s->glow->isVisible) << s->count;
+  EXPECT_EQ(nav().pressed_slot, nullptr);
+  EXPECT_EQ(nav().shelf_page, 1);
+}
+
 TEST_F(ShelfTest, TheEyesFollowTheFingerOnTheShelfThenTheScreenAgain) {
   const auto& pupil = character().eye_left->pupil->black;
   h->down(30, 465);

@@ -1,0 +1,79 @@
+#pragma once
+// A list of listeners that may be added and removed while they are being called. A call over the
+// list sees the listeners that were there when it began (or those with ids below a bound): one added
+// meanwhile waits for the next call, one removed meanwhile is skipped. Removed listeners stay in
+// place, marked, until no call over the list is running, so nested calls keep their positions; each
+// listener is shared with the running call, so it may remove itself.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+using ListenerId = std::uint64_t;  // 0 is "no listener"
+
+template <class F>
+class ListenerList {
+ public:
+  static constexpr ListenerId kAll = std::numeric_limits<ListenerId>::max();
+
+  // Ids must grow from one call to the next.
+  void add(ListenerId id, F fn) {
+    slots_.push_back({id, std::make_shared<F>(std::move(fn)), false});
+    ++live_;
+  }
+  void remove(ListenerId id) {
+    for (Slot& slot : slots_)
+      if (slot.id == id && !slot.removed) {
+        slot.removed = true;
+        --live_;
+      }
+    purge();
+  }
+  void clear() {
+    for (Slot& slot : slots_) slot.removed = true;
+    live_ = 0;
+    purge();
+  }
+  bool empty() const { return live_ == 0; }
+  std::size_t size() const { return live_; }
+
+  // Calls visit(listener) for each listener present when the call began, with an id below `below`,
+  // and not removed since.
+  template <class Visit>
+  void for_each(Visit&& visit, ListenerId below = kAll) {
+    Running running(*this);
+    const std::size_t count = slots_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (slots_[i].removed || slots_[i].id >= below) continue;
+      const std::shared_ptr<F> fn = slots_[i].fn;  // the list may grow while it runs
+      visit(*fn);
+    }
+  }
+
+ private:
+  struct Slot {
+    ListenerId id;
+    std::shared_ptr<F> fn;
+    bool removed;
+  };
+  struct Running {  // unwinds with an escaping exception too
+    ListenerList& list;
+    explicit Running(ListenerList& l) : list(l) { ++list.depth_; }
+    ~Running() {
+      --list.depth_;
+      list.purge();
+    }
+  };
+  void purge() {
+    if (depth_ == 0 && live_ != slots_.size()) std::erase_if(slots_, [](const Slot& s) { return s.removed; });
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t live_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace engine
