@@ -64,7 +64,7 @@ void BM_LayerByNearnessCharacter4(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     const double a = step++ * 0.7;
-    game::layer_by_nearness(hair, {160 + 110 * std::cos(a), 150 + 90 * std::sin(a)}, true);
+    game::layer_by_nearness(*salon.character, {160 + 110 * std::cos(a), 150 + 90 * std::sin(a)}, true);
     benchmark::DoNotOptimize(hair.front()->distance);
   }
   state.counters["strands"] = static_cast<double>(hair.size());

@@ -27,6 +27,7 @@
 #include "game/lib_character.hpp"
 #include "game/shaping_tools.hpp"
 #include "game/tool_selection.hpp"
+#include "game/tool_state.hpp"
 
 namespace {
 
@@ -83,7 +84,10 @@ class SalonWithTool {
   }
   void touch(const char* phase, engine::Point p) { runtime_->input().queue_touch(phase, p.x, p.y); }
   // The comb's pause between two passes is lifted: the comb works in the coming frame.
-  void lift_comb_pause() { salon_->salon_root->cancel_timer("comb_delay"); }
+  void lift_comb_pause() {
+    game::tool_state(*salon_)->pause_until[static_cast<std::size_t>(game::ToolPause::comb_delay)] =
+        game::ToolState::kNever;
+  }
   // Every visible strand that is not held is grabbed, as if the finger had passed over it.
   void grab_all() {
     for (const auto& s : hair())

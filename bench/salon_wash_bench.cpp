@@ -22,6 +22,7 @@
 #include "game/lib_character.hpp"
 #include "game/shaping_tools.hpp"
 #include "game/tool_selection.hpp"
+#include "game/tool_state.hpp"
 
 namespace {
 
@@ -68,9 +69,10 @@ class SalonRun {
     rt().input().queue_touch(phase, p.x, p.y);
     rt().step();
   }
-  // Frames go by, the finger resting at p, until the tool's throttle timer is over.
-  void wait_out(const char* timer, engine::Point p) {
-    while (game::root_timer_running(salon(), timer)) touch("moved", p);
+  // Frames go by, the finger resting at p, while the tool holds off (its throttle or its armed turn).
+  template <class HoldsOff>
+  void wait_out(HoldsOff holds_off, engine::Point p) {
+    while (holds_off()) touch("moved", p);
   }
 
   // The finger's path over the head, row after row, as the child sweeps it.
@@ -99,7 +101,7 @@ void BM_ShowerFrameAllWetDripping(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const engine::Point p = run.sweep(step++);
-    run.wait_out("shower_timeout", p);
+    run.wait_out([&run] { return game::pause_running(run.salon(), game::ToolPause::shower_timeout); }, p);
     run.rt().input().queue_touch("moved", p.x, p.y);
     state.ResumeTiming();
     run.rt().step();
@@ -123,7 +125,7 @@ void BM_DryerFrameAllStrands(benchmark::State& state) {
     state.PauseTiming();
     // A move arms the turn; the next frame carries it out.
     const engine::Point p = run.sweep(step++);
-    run.wait_out("hairDryerDelay", p);
+    run.wait_out([&run] { return game::root_timer_running(run.salon(), "hairDryerDelay"); }, p);
     run.touch("moved", p);
     run.rt().input().queue_touch("moved", p.x, p.y);
     state.ResumeTiming();

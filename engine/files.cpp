@@ -114,12 +114,10 @@ void sync_folder(const fs::path& folder) {
   ::close(fd);
 }
 
-}  // namespace
-
-namespace detail {
-
-bool write_file_atomic(const fs::path& target, std::string_view data,
-                       const std::function<bool(const fs::path& temp)>& before_rename) {
+// The one routine behind every atomic write: `fill` writes the temporary file (open as `fd`, named
+// `temp`); the file is then synced, checked by `before_rename` when given, and renamed over `target`.
+bool write_atomically(const fs::path& target, const std::function<bool(int fd, const fs::path& temp)>& fill,
+                      const std::function<bool(const fs::path& temp)>& before_rename) {
   const fs::path folder = target.parent_path();
   // A hidden temporary name in the same folder, so the rename never crosses file systems.
   std::string hidden = ".";
@@ -129,7 +127,8 @@ bool write_file_atomic(const fs::path& target, std::string_view data,
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;
   const fs::path temp = pattern;
-  const bool written = write_all(fd, data) && ::fsync(fd) == 0;
+  // fsync reaches what `fill` wrote through a descriptor of its own too: it syncs the file, not `fd`.
+  const bool written = fill(fd, temp) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     ::unlink(temp.c_str());
@@ -144,10 +143,23 @@ bool write_file_atomic(const fs::path& target, std::string_view data,
   return true;
 }
 
+}  // namespace
+
+namespace detail {
+
+bool write_file_atomic(const fs::path& target, std::string_view data,
+                       const std::function<bool(const fs::path& temp)>& before_rename) {
+  return write_atomically(target, [data](int fd, const fs::path&) { return write_all(fd, data); }, before_rename);
+}
+
 }  // namespace detail
 
 bool write_file_atomic(const fs::path& target, std::string_view data) {
   return detail::write_file_atomic(target, data, nullptr);
+}
+
+bool write_file_atomic(const fs::path& target, const std::function<bool(const fs::path& temp)>& write) {
+  return write_atomically(target, [&write](int, const fs::path& temp) { return write(temp); }, nullptr);
 }
 
 }  // namespace engine

@@ -36,8 +36,12 @@ class Files {
   std::string hd_suffix_;
 };
 
-// Writes `data` to `target` through a temporary file in the same folder and a rename.
+// Writes `data` to `target` through a temporary file in the same folder, synced, then renamed over it.
 bool write_file_atomic(const std::filesystem::path& target, std::string_view data);
+// The same for writers that open the file themselves (pictures): `write` fills the temporary file
+// named by its path and says whether that worked; nothing is renamed when it did not.
+bool write_file_atomic(const std::filesystem::path& target,
+                       const std::function<bool(const std::filesystem::path& temp)>& write);
 
 namespace detail {
 // write_file_atomic with a hook that runs after the temporary file is complete and synced, right

@@ -49,6 +49,7 @@ struct Emitter::Attachment {
   double elapsed = 0;             // ms since the start
   double credit = kFirstCredit;   // particles due but not yet emitted, with the fraction kept across starts
   bool first_out = false;         // the first particle of this start has gone
+  std::size_t unborn = 0;         // the last ones, shot by a burst since the last update: not moved yet
   std::vector<ParticleSprite> sprites;
   std::vector<Motion> motion;     // parallel to sprites
 
@@ -211,12 +212,22 @@ void Particles::start(std::string_view emitter, bool one_shot) {
   Emitter* e = find(emitter);
   if (!e) return;
   e->one_shot_ = one_shot;
+  bool emitting = false;
   for (auto& a : e->attachments_) {
     a->emitting = true;
     a->first_out = false;
     a->elapsed = 0;
+    // A burst without a delay goes now, from where the emitter stands, so that two bursts before
+    // the next update are two bursts. Its particles start moving with the next update.
+    if (one_shot && a->delay <= 0 && e->is_live()) {
+      const int count = static_cast<int>(std::lround(a->rate));
+      emit(*a, *e, count);
+      a->unborn += static_cast<std::size_t>(count);
+      a->emitting = false;
+    }
+    emitting = emitting || a->emitting;
   }
-  e->active_ = !e->attachments_.empty();
+  e->active_ = emitting;
 }
 
 void Particles::stop(std::string_view emitter) {
@@ -279,6 +290,7 @@ void Particles::update_emitter(Emitter& e, double dt_ms) {
     for (auto& a : e.attachments_) {
       a->sprites.clear();
       a->motion.clear();
+      a->unborn = 0;
       a->emitting = false;
     }
     e.active_ = false;
@@ -349,9 +361,17 @@ void Particles::advance(Emitter::Attachment& a, const Emitter& e, double dt_ms) 
 
   std::size_t kept = 0;
   const std::size_t n = a.sprites.size();
+  const std::size_t moving = n - std::min(a.unborn, n);
+  a.unborn = 0;
   for (std::size_t i = 0; i < n; ++i) {
     Motion m = a.motion[i];
     ParticleSprite sprite = a.sprites[i];
+    if (i >= moving) {  // shot by a burst since the last update: its life starts now
+      a.motion[kept] = m;
+      a.sprites[kept] = sprite;
+      ++kept;
+      continue;
+    }
     m.age += dt_ms;
     bool dead = m.age >= s.lifetime;
     if (!dead) {

@@ -14,7 +14,10 @@
 //
 // Emission. attach() gives an emitter a type with a rate (particles per second), a duration and a delay
 // (ms). start() emits rate x duration / 1000 particles over the duration after the delay; a looping
-// emitter repeats that until stop(). A one-shot start emits the rate's number of particles at once.
+// emitter repeats that until stop(). A one-shot start emits the rate's number of particles at once:
+// within the call, from where the emitter stands, so two starts before an update are two bursts (a
+// type attached with a delay goes in the update that reaches it). They start moving with the next
+// update.
 // The first particle of a start comes in its first frame; fractions carry over from one start to the
 // next, so bursts of 2.5 give 3, then 2, then 3.
 //

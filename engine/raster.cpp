@@ -125,14 +125,23 @@ void draw_span(BlendMode mode, const Span& s, const SourceImage* tex, std::uint3
   }
 }
 
+// The first pixel whose centre lies at or past `v`, kept within [lo, hi] before the conversion to int,
+// which a coordinate far off the screen (or not a number) would overflow.
+int pixel_from(double v, int lo, int hi) {
+  const double p = std::ceil(v - 0.5);
+  if (!(p > lo)) return lo;
+  if (!(p < hi)) return hi;
+  return static_cast<int>(p);
+}
+
 void draw_triangle(Image& target, const ClipRect& clip, const SourceImage* tex, BlendMode mode, const SDL_Vertex& A,
                    const SDL_Vertex& B, const SDL_Vertex& C) {
   const double x[3] = {A.position.x, B.position.x, C.position.x};
   const double y[3] = {A.position.y, B.position.y, C.position.y};
   const double top = std::min({y[0], y[1], y[2]}), bottom = std::max({y[0], y[1], y[2]});
   // Rows whose pixel centre lies in [top, bottom).
-  const int row0 = std::max(clip.y0, static_cast<int>(std::ceil(top - 0.5)));
-  const int row1 = std::min(clip.y1, static_cast<int>(std::ceil(bottom - 0.5)));
+  const int row0 = pixel_from(top, clip.y0, clip.y1);
+  const int row1 = pixel_from(bottom, clip.y0, clip.y1);
   if (row0 >= row1) return;
   const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
   if (!(std::fabs(area) > 1e-9)) return;  // degenerate (or not a number)
@@ -166,8 +175,8 @@ void draw_triangle(Image& target, const ClipRect& clip, const SourceImage* tex, 
     if (n < 2) continue;
     const double left = std::min(xs[0], xs[1]), right = std::max(xs[0], xs[1]);
     // Pixels whose centre lies in [left, right): shared edges are drawn once.
-    const int col0 = std::max(clip.x0, static_cast<int>(std::ceil(left - 0.5)));
-    const int col1 = std::min(clip.x1, static_cast<int>(std::ceil(right - 0.5)));
+    const int col0 = pixel_from(left, clip.x0, clip.x1);
+    const int col1 = pixel_from(right, clip.x0, clip.x1);
     if (col0 >= col1) continue;
     const double px = col0 + 0.5 - x[0], py = yc - y[0];
     const Span span{target.pixels + static_cast<std::ptrdiff_t>(row) * target.pitch, col0, col1,

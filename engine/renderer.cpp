@@ -148,24 +148,17 @@ bool is_jpeg(const fs::path& file) {
   return ext == ".jpg" || ext == ".jpeg";
 }
 
-// Writes a picture through a temporary file in the same folder, so a failed write leaves no half file.
+// Writes a picture as every file is written (see write_file_atomic), so a failed or interrupted write
+// leaves no half picture. It stays readable by the user's other programs, as a saved picture is.
 bool write_picture(SDL_Surface* surface, const fs::path& file) {
-  std::string hidden = ".";  // built step by step: "." + string trips a false GCC 12 warning
-  hidden += file.filename().string();
-  hidden += ".tmp";
-  const fs::path temp = file.parent_path() / hidden;
-  const int rc = is_jpeg(file) ? IMG_SaveJPG(surface, temp.c_str(), 90) : IMG_SavePNG(surface, temp.c_str());
-  std::error_code ec;
-  if (rc != 0) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  fs::rename(temp, file, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return write_file_atomic(file, [&](const fs::path& temp) {
+    const int rc = is_jpeg(file) ? IMG_SaveJPG(surface, temp.c_str(), 90) : IMG_SavePNG(surface, temp.c_str());
+    std::error_code ec;
+    fs::permissions(temp,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    ec);
+    return rc == 0;
+  });
 }
 
 SDL_Surface* new_picture(int w, int h) { return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kPixelFormat); }
@@ -505,7 +498,8 @@ struct Renderer::Impl {
 
   static int circle_segments(const Affine& t, double radius) {
     const double pixels = radius * std::sqrt(std::fabs(t.determinant()));
-    return std::clamp(static_cast<int>(std::ceil(2 * M_PI * pixels / 6)), 12, 128);
+    const double segments = std::ceil(2 * M_PI * pixels / 6);  // clamped before the conversion to int
+    return !(segments > 12) ? 12 : segments < 128 ? static_cast<int>(segments) : 128;
   }
 
   void disc(Command& c, const Affine& t, double cx, double cy, double r, int n, SDL_Color color) {
@@ -700,10 +694,12 @@ struct Renderer::Impl {
       y1 = std::max(y1, p.y);
     }
     const SDL_Rect limit = outer.on ? outer.rect : SDL_Rect{0, 0, list->target_w, list->target_h};
-    const int l = std::max(limit.x, static_cast<int>(std::lround(x0)));
-    const int tp = std::max(limit.y, static_cast<int>(std::lround(y0)));
-    const int r = std::min(limit.x + limit.w, static_cast<int>(std::lround(x1)));
-    const int bt = std::min(limit.y + limit.h, static_cast<int>(std::lround(y1)));
+    // Kept within the outer clip before the conversion to int, which far-off edges would overflow.
+    const auto edge = [](double v, int lo, int hi) {
+      return !(v > lo) ? lo : !(v < hi) ? hi : static_cast<int>(std::lround(v));
+    };
+    const int l = edge(x0, limit.x, limit.x + limit.w), r = edge(x1, limit.x, limit.x + limit.w);
+    const int tp = edge(y0, limit.y, limit.y + limit.h), bt = edge(y1, limit.y, limit.y + limit.h);
     return {{l, tp, std::max(0, r - l), std::max(0, bt - tp)}, true};
   }
 

@@ -1,11 +1,13 @@
 #include "game/effects.hpp"
 
 #include <string>
+#include <vector>
 
 #include "app/globals.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
 #include "game/game.hpp"
+#include "game/tool_state.hpp"
 
 namespace game {
 
@@ -16,8 +18,16 @@ using engine::ParticleTypeSettings;
 
 // Where the tool emitters wait until their tool moves them to the finger.
 constexpr double kOffScreenX = -200, kOffScreenY = 0;
+// The colour of the cut pieces "HairCut" starts with.
+constexpr int kFirstCutColour = 1;
 
 std::string particle_picture(const std::string& file) { return "images/particles/" + file; }
+
+// The two pictures of the cut pieces of a strand of colour `colour`.
+std::vector<std::string> cut_pictures(int colour) {
+  const std::string stem = particle_picture("hair" + std::to_string(colour));
+  return {stem + "1.png", stem + "2.png"};
+}
 
 // Makes the emitter, puts it into the salon's effects layer and attaches its types.
 void add_emitter(Salon& salon, std::string_view name, double x, double y, double rotation, bool loop,
@@ -27,6 +37,10 @@ void add_emitter(Salon& salon, std::string_view name, double x, double y, double
   if (salon.effects_group) salon.effects_group->insert(emitter);
   for (std::string_view type : types) particles.attach(name, type, rate, duration_ms, 0);
 }
+
+}  // namespace
+
+namespace effect_settings {
 
 ParticleTypeSettings shower() {
   ParticleTypeSettings s;
@@ -74,7 +88,7 @@ ParticleTypeSettings dryer() {
 
 ParticleTypeSettings hair_cut() {
   ParticleTypeSettings s;
-  s.pictures = {particle_picture("hair11.png"), particle_picture("hair12.png")};
+  s.pictures = cut_pictures(kFirstCutColour);
   s.width = 8;
   s.height = 17;
   s.speed_start = -60;
@@ -147,7 +161,6 @@ ParticleTypeSettings colour_mist(const engine::Color& colour) {
   return s;
 }
 
-// The two sparkle types of the showcase differ only in their colours.
 ParticleTypeSettings end_shine(const engine::Color& start, const engine::Color& change) {
   ParticleTypeSettings s;
   s.pictures = {particle_picture("wining_particle.png")};
@@ -174,34 +187,36 @@ ParticleTypeSettings end_shine(const engine::Color& start, const engine::Color& 
   return s;
 }
 
-}  // namespace
+}  // namespace effect_settings
 
 void create_shower_effect(Salon& salon) {
-  salon.app.rt.particles().define_type("Shower", shower());
+  salon.app.rt.particles().define_type("Shower", effect_settings::shower());
   add_emitter(salon, ShowerEmmiter, kOffScreenX, kOffScreenY, 0, true, {"Shower"}, 25, 200);
 }
 
 void create_dryer_effect(Salon& salon) {
-  salon.app.rt.particles().define_type("HairDryer", dryer());
+  salon.app.rt.particles().define_type("HairDryer", effect_settings::dryer());
   add_emitter(salon, HairDryerEmmiter, kOffScreenX, kOffScreenY, 60, true, {"HairDryer"}, 50, 200);
 }
 
 void create_cut_effect(Salon& salon) {
-  salon.app.rt.particles().define_type("HairCut", hair_cut());
+  salon.app.rt.particles().define_type("HairCut", effect_settings::hair_cut());
+  if (ToolState* state = tool_state(salon)) state->cut_colour = kFirstCutColour;
   add_emitter(salon, HairCutEmmiter, kOffScreenX, kOffScreenY, 0, false, {"HairCut"}, 50, 50);
 }
 
 void create_grow_effect(Salon& salon) {
-  salon.app.rt.particles().define_type("HairGrow", hair_grow());
+  salon.app.rt.particles().define_type("HairGrow", effect_settings::hair_grow());
   add_emitter(salon, HairGrowEmmiter, kOffScreenX, kOffScreenY, 60, false, {"HairGrow"}, 50, 350);
 }
 
 void create_color_effect(Salon& salon, const engine::Color& colour) {
-  salon.app.rt.particles().define_type("Color", colour_mist(colour));
+  salon.app.rt.particles().define_type("Color", effect_settings::colour_mist(colour));
   add_emitter(salon, ColorEmmiter, kOffScreenX, kOffScreenY, 0, false, {"Color"}, 50, 200);
 }
 
 void create_end_shine_effect(Salon& salon) {
+  using effect_settings::end_shine;
   engine::Particles& particles = salon.app.rt.particles();
   particles.define_type("ShineEnd_1", end_shine({1, 159.0 / 255, 188.0 / 255, 1}, {-0.2, 0.1, 0.1, 0}));
   particles.define_type("ShineEnd_2", end_shine({154.0 / 255, 229.0 / 255, 1, 1}, {0.2, -0.1, 0, 0}));
@@ -235,13 +250,13 @@ void reset_particles(Salon& salon) {
 
 void fly_cut_hair(Salon& salon, int color_index, engine::Point at) {
   engine::Particles& particles = salon.app.rt.particles();
-  const std::string stem = particle_picture("hair" + std::to_string(color_index));
-  const ParticleTypeSettings* now = particles.type_settings("HairCut");
-  // Looking pictures up touches the disk: only a change of colour needs it.
-  if (now && (now->pictures.empty() || now->pictures.front() != stem + "1.png")) {
-    particles.change_type_setting("HairCut", [&stem](ParticleTypeSettings& s) {
-      s.pictures = {stem + "1.png", stem + "2.png"};
-    });
+  // Naming the pictures allocates and looking them up touches the disk: only a change of colour
+  // needs either.
+  ToolState* state = tool_state(salon);
+  if (!state || state->cut_colour != color_index) {
+    const bool changed = particles.change_type_setting(
+        "HairCut", [color_index](ParticleTypeSettings& s) { s.pictures = cut_pictures(color_index); });
+    if (changed && state) state->cut_colour = color_index;
   }
   if (const auto emitter = particles.get_emitter(HairCutEmmiter)) {
     emitter->x = at.x;

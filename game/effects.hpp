@@ -8,6 +8,7 @@
 
 #include "app/ui_effects.hpp"
 #include "engine/geometry.hpp"
+#include "engine/particles.hpp"
 
 namespace game {
 
@@ -20,6 +21,17 @@ inline constexpr std::string_view HairCutEmmiter = "HairCutEmmiter";
 inline constexpr std::string_view HairGrowEmmiter = "HairGrowEmmiter";
 inline constexpr std::string_view ColorEmmiter = "ColorEmmiter";
 inline constexpr std::string_view EndShineEmmiter = "EndShineEmmiter";
+
+// The settings of the tools' particle types, as the set-ups define them.
+namespace effect_settings {
+engine::ParticleTypeSettings shower();
+engine::ParticleTypeSettings dryer();
+engine::ParticleTypeSettings hair_cut();  // the pieces of colour 1
+engine::ParticleTypeSettings hair_grow();
+engine::ParticleTypeSettings colour_mist(const engine::Color& colour);
+// The two sparkle types of the showcase differ only in their colours.
+engine::ParticleTypeSettings end_shine(const engine::Color& start, const engine::Color& change);
+}  // namespace effect_settings
 
 // The set-ups: each defines its particle types, makes its emitter, puts it into `effects_group` and
 // attaches the types. The first four are start_emitter's, for emitters that are missing.

@@ -145,7 +145,7 @@ void build_salon(Salon& salon) {
   salon.bubble_group->x = -e.centerX;
   salon.bubble_group->y = -0.75 * e.bottom;
 
-  layer_by_nearness(character.hair_array, salon.sort_point, true);
+  layer_by_nearness(character, salon.sort_point, true);
 }
 
 app::SceneObjectPtr build_salon_background(Salon& salon) {

@@ -87,9 +87,13 @@ T& entry_for(std::vector<std::pair<G*, T>>& entries, G* group, Make make) {
 }
 
 // Brings strands and their overlays to the front of their group in the order added, as toFront on
-// each in turn would, with one re-ordering per group. An overlay lies in its strand's group.
+// each in turn would, with one re-ordering per group. An overlay lies in its strand's group. The
+// lists are the scratch's, emptied first; a group that gets none is left alone.
 class front_order {
  public:
+  explicit front_order(strand_layering& scratch) : groups_(scratch.fronts) {
+    for (auto& [group, list] : groups_) list.clear();
+  }
   void add(hair_strand& strand) {
     engine::Group* group = strand.parent();
     if (!group) return;
@@ -98,15 +102,16 @@ class front_order {
     if (strand.wet_image) list.push_back(strand.wet_image.get());
   }
   void apply() {
-    for (auto& [group, list] : groups_) group->reorder_to_front(list);
+    for (auto& [group, list] : groups_)
+      if (!list.empty()) group->reorder_to_front(list);
   }
 
  private:
-  std::vector<std::pair<engine::Group*, std::vector<engine::DisplayObject*>>> groups_;
+  std::vector<std::pair<engine::Group*, std::vector<engine::DisplayObject*>>>& groups_;
 };
 
-void renumber_and_bring_forward(std::vector<StrandPtr>& hair_array, bool only_changed) {
-  front_order order;
+void renumber_and_bring_forward(std::vector<StrandPtr>& hair_array, bool only_changed, strand_layering& scratch) {
+  front_order order(scratch);
   for (std::size_t i = hair_array.size(); i-- > 0;) {
     hair_strand& s = *hair_array[i];
     s.index = static_cast<int>(i) + 1;
@@ -183,10 +188,12 @@ engine::Point pivot_point(const hair_strand& strand) {
   return frame_to_content(strand, p.x, p.y);
 }
 
-void layer_by_nearness(std::vector<StrandPtr>& hair_array, engine::Point point, bool recompute) {
+void layer_by_nearness(Character& character, engine::Point point, bool recompute) {
+  std::vector<StrandPtr>& hair_array = character.hair_array;
   if (recompute) {
     // Each group's placement on screen is worked out once, not once per strand.
-    std::vector<std::pair<const engine::Group*, engine::Affine>> placements;
+    auto& placements = character.layering.placements;
+    placements.clear();
     for (const auto& s : hair_array) {
       const engine::Group* group = s->parent();
       const engine::Affine& to_content = entry_for(placements, group, [group] {
@@ -200,13 +207,14 @@ void layer_by_nearness(std::vector<StrandPtr>& hair_array, engine::Point point, 
   }
   std::sort(hair_array.begin(), hair_array.end(),
             [](const StrandPtr& a, const StrandPtr& b) { return a->distance < b->distance; });
-  renumber_and_bring_forward(hair_array, false);
+  renumber_and_bring_forward(hair_array, false, character.layering);
 }
 
-void layer_combed(std::vector<StrandPtr>& hair_array, engine::Point /*point*/) {
+void layer_combed(Character& character, engine::Point /*point*/) {
+  std::vector<StrandPtr>& hair_array = character.hair_array;
   std::sort(hair_array.begin(), hair_array.end(),
             [](const StrandPtr& a, const StrandPtr& b) { return a->distance > b->distance; });
-  renumber_and_bring_forward(hair_array, true);
+  renumber_and_bring_forward(hair_array, true, character.layering);
 }
 
 }  // namespace game

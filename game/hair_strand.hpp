@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/display.hpp"
@@ -113,13 +114,20 @@ engine::Point frame_to_content(const hair_strand& strand, double fx, double fy);
 engine::Point root_point(const hair_strand& strand);
 engine::Point pivot_point(const hair_strand& strand);
 
-// Sorts hair_array by distance, nearest first, and draws the nearest frontmost, each wet overlay right
-// above its strand; with `recompute` every distance is first set to the length from `point` (screen
-// coordinates) to the strand's pivot point. Renumbers every index.
-void layer_by_nearness(std::vector<StrandPtr>& hair_array, engine::Point point, bool recompute);
-// Sorts hair_array by distance, farthest first, and brings the combed strands (change true) and their
-// overlays to the front, the farthest frontmost; the others keep their draw order. Renumbers every
-// index. The finger point takes no part.
-void layer_combed(std::vector<StrandPtr>& hair_array, engine::Point point);
+// The working lists of the layerings, per group of strands. The character keeps one, cleared and
+// never freed between calls, so that a warm layering allocates nothing.
+struct strand_layering {
+  std::vector<std::pair<engine::Group*, std::vector<engine::DisplayObject*>>> fronts;  // to bring forward
+  std::vector<std::pair<const engine::Group*, engine::Affine>> placements;            // groups on screen
+};
+
+// Sorts the character's hair_array by distance, nearest first, and draws the nearest frontmost, each
+// wet overlay right above its strand; with `recompute` every distance is first set to the length from
+// `point` (screen coordinates) to the strand's pivot point. Renumbers every index.
+void layer_by_nearness(Character& character, engine::Point point, bool recompute);
+// Sorts the character's hair_array by distance, farthest first, and brings the combed strands (change
+// true) and their overlays to the front, the farthest frontmost; the others keep their draw order.
+// Renumbers every index. The finger point takes no part.
+void layer_combed(Character& character, engine::Point point);
 
 }  // namespace game

@@ -105,7 +105,7 @@ class Navigator : public app::SceneObject {
   std::shared_ptr<engine::ImageRect> main_dot;
   std::vector<SlotPtr> slots;  // by count
 
-  // A slot's press: records the slot on which the touch of `began` begins.
+  // A slot's touch listener on "began": the touch of `began` begins on `slot`.
   void press(const SlotPtr& slot, const engine::TouchEvent& began);
 
   int shelf_page = 0;  // the page in view, 0 to 4
@@ -117,9 +117,9 @@ class Navigator : public app::SceneObject {
   friend std::shared_ptr<Navigator> build_shelf(Salon& salon);
   void turn_to(double x, int direction);
   Salon& salon_;
-  // The "began" that set pressed_slot: a touch that begins off every slot (say above the shelf image)
-  // and ends elsewhere never reaches the shelf's end, so the shelf's own "began" drops a pressed_slot
-  // that an earlier touch left.
+  // The "began" that set pressed_slot. A touch that begins on a tool's part above the shelf image and
+  // ends elsewhere never reaches the end of a shelf gesture, so the shelf's own "began" drops a
+  // pressed_slot that an earlier touch left.
   struct PressStamp {
     double time_ms = 0, x = 0, y = 0;
   } pressed_by_;

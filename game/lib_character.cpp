@@ -1,5 +1,7 @@
 #include "game/lib_character.hpp"
 
+#include <utility>
+
 #include "app/globals.hpp"
 #include "app/loadsave_table.hpp"
 #include "game/hair_layouts.hpp"
@@ -61,6 +63,8 @@ CharacterPtr new_character(app::App& app, const CharacterParams& params) {
 namespace {
 
 constexpr const char* kHeads[] = {"head_normal", "head_happy", "head_sad", "head_surprise"};
+constexpr const char* kExpressionTimer = "expression_restart";
+constexpr double kDeadlineSlack = 1e-6;  // ms
 
 }  // namespace
 
@@ -169,35 +173,63 @@ void Character::set_expression(const std::string& name) {
 }
 
 void Character::set_character_expression(const std::string& name, std::optional<double> ms) {
-  engine::Runtime& rt = app_.rt;
-  cancel_timer("expression_restart");
   set_expression(name);
-  if (name == "normal") {
-    hold_timer("expression_restart", rt.timers().after(rt.random_int(5000, 10000), later([](Character& c) {
-      engine::Runtime& r = c.app_.rt;
-      if (r.random_int(1, 3) > 1) {
-        c.set_character_expression("happy", r.random_int(2000, 4000));
-      } else {
-        c.set_character_expression("sad", r.random_int(1500, 3000));
-      }
-    })));
-  } else if (ms) {
-    hold_timer("expression_restart",
-               rt.timers().after(*ms, later([](Character& c) { c.set_character_expression("normal"); })));
-  }
+  if (name == "normal")
+    schedule_expression(ExpressionStep::mood, app_.rt.random_int(5000, 10000));
+  else if (ms)
+    schedule_expression(ExpressionStep::to_normal, *ms);
+  else
+    schedule_expression(ExpressionStep::none, 0);
 }
 
 void Character::set_end_expression(const std::string& name, std::optional<double> ms) {
-  engine::Runtime& rt = app_.rt;
-  cancel_timer("expression_restart");
   set_expression(name);
-  if (name == "normal") {
-    hold_timer("expression_restart", rt.timers().after(rt.random_int(4000, 8000), later([](Character& c) {
-      c.set_end_expression("happy", c.app_.rt.random_int(4000, 7000));
-    })));
-  } else if (ms) {
-    hold_timer("expression_restart",
-               rt.timers().after(*ms, later([](Character& c) { c.set_end_expression("normal"); })));
+  if (name == "normal")
+    schedule_expression(ExpressionStep::end_mood, app_.rt.random_int(4000, 8000));
+  else if (ms)
+    schedule_expression(ExpressionStep::end_to_normal, *ms);
+  else
+    schedule_expression(ExpressionStep::none, 0);
+}
+
+void Character::schedule_expression(ExpressionStep step, double ms) {
+  engine::Runtime& rt = app_.rt;
+  expression_step_ = step;
+  if (step == ExpressionStep::none) {
+    cancel_timer(kExpressionTimer);
+    return;
+  }
+  expression_due_ = rt.now_ms() + ms;
+  const auto running = timers.find(kExpressionTimer);
+  if (running != timers.end() && rt.timers().active(running->second) && expression_timer_due_ <= expression_due_)
+    return;  // it fires first and waits on to the new deadline
+  expression_timer_due_ = expression_due_;
+  hold_timer(kExpressionTimer, rt.timers().after(ms, later([](Character& c) { c.expression_timer_fired(); })));
+}
+
+void Character::expression_timer_fired() {
+  engine::Runtime& rt = app_.rt;
+  const double now = rt.now_ms();
+  if (now + kDeadlineSlack < expression_due_) {
+    // Moved on since the timer was made. Aiming a hair early keeps the pass that reaches the
+    // deadline from missing it by a rounding.
+    expression_timer_due_ = expression_due_;
+    hold_timer(kExpressionTimer, rt.timers().after(expression_due_ - now - kDeadlineSlack,
+                                                   later([](Character& c) { c.expression_timer_fired(); })));
+    return;
+  }
+  const ExpressionStep step = std::exchange(expression_step_, ExpressionStep::none);
+  switch (step) {
+    case ExpressionStep::none: break;
+    case ExpressionStep::to_normal: set_character_expression("normal"); break;
+    case ExpressionStep::end_to_normal: set_end_expression("normal"); break;
+    case ExpressionStep::mood:
+      if (rt.random_int(1, 3) > 1)
+        set_character_expression("happy", rt.random_int(2000, 4000));
+      else
+        set_character_expression("sad", rt.random_int(1500, 3000));
+      break;
+    case ExpressionStep::end_mood: set_end_expression("happy", rt.random_int(4000, 7000)); break;
   }
 }
 

@@ -74,6 +74,7 @@ class Character : public app::SceneObject {
   engine::ObjectPtr eyes_target;
 
   std::vector<StrandPtr> hair_array;  // place i (from 1) is hair_array[i - 1], with index i
+  strand_layering layering;           // the layerings' working lists
   std::string current_expression;     // "normal", "happy", "sad" or "surprise"; empty before the first
 
   // Reactions the salon chooses at build time and the tools show.
@@ -120,6 +121,16 @@ class Character : public app::SceneObject {
   void breathe(const std::shared_ptr<engine::Group>& group, const std::string& slot, double rise, double ms);
   // Runs `fn` on the character later, unless it has been destroyed by then.
   std::function<void(int)> later(std::function<void(Character&)> fn);
+
+  // What the expression timer ("expression_restart") does when it is due. Repeating a timed
+  // expression only moves the deadline on: the timer that runs waits on to it when it fires, so a
+  // reaction shown every frame makes no timer.
+  enum class ExpressionStep { none, to_normal, end_to_normal, mood, end_mood };
+  void schedule_expression(ExpressionStep step, double ms);
+  void expression_timer_fired();
+  ExpressionStep expression_step_ = ExpressionStep::none;
+  double expression_due_ = 0;        // when the step is due (runtime clock)
+  double expression_timer_due_ = 0;  // when the running timer fires
 };
 
 using CharacterPtr = std::shared_ptr<Character>;

@@ -39,13 +39,14 @@ constexpr double kTrailLifeMs = 500;
 constexpr double kShaverVolume = 0.5;
 constexpr double kToolFadeMs = 200;
 
-bool began_or_moved(const engine::TouchEvent& e) { return e.phase == "began" || e.phase == "moved"; }
-bool ended(const engine::TouchEvent& e) { return e.phase == "ended" || e.phase == "cancelled"; }
+constexpr GrabRules kCombGrab{true, nullptr, ToolPause::comb_sound, 800, 1000, "comb_"};
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Shared rules
+
+bool tween_running(Salon& salon, engine::TweenId id) { return id != 0 && salon.app.rt.transitions().active(id); }
 
 bool root_timer_running(Salon& salon, std::string_view name) {
   if (!salon.salon_root) return false;
@@ -64,6 +65,15 @@ void start_root_timer(Salon& salon, const std::string& name, double ms, std::fun
     root->timers.erase(name);
     if (then) then();
   });
+}
+
+void run_root_timer(Salon& salon, std::string_view name, double ms, std::function<void(int)> fn, int iterations) {
+  if (!salon.salon_root) return;
+  auto& timers = salon.salon_root->timers;
+  auto it = timers.find(name);
+  if (it == timers.end()) it = timers.emplace(std::string(name), engine::TimerId{0}).first;
+  salon.app.rt.timers().cancel(it->second);
+  it->second = salon.app.rt.timers().after(ms, std::move(fn), iterations);
 }
 
 void send_bubble_away(Salon& salon, int index, engine::Point offset, double ms) {
@@ -95,10 +105,14 @@ void send_bubble_away(Salon& salon, int index, engine::Point offset, double ms) 
   bubble->set_transition(rt.transitions().to(bubble->display, to, options));
 }
 
-bool face_guard(const Salon& salon, const hair_strand& strand, double x, double y) {
-  if (strand.behind != true || !salon.face_rect) return false;
+bool in_face(const Salon& salon, engine::Point p, double up, double down) {
+  if (!salon.face_rect) return false;
   const FaceRect& f = *salon.face_rect;
-  return f.x1 < x && x < f.x2 && f.y1 < y && y < f.y2;
+  return f.x1 < p.x && p.x < f.x2 && f.y1 - up < p.y && p.y < f.y2 + down;
+}
+
+bool face_guard(const Salon& salon, const hair_strand& strand, double x, double y) {
+  return strand.behind == true && in_face(salon, {x, y});
 }
 
 void wipe_bubbles(Salon& salon, hair_strand& strand) {
@@ -115,10 +129,9 @@ void wipe_bubbles_beyond(Salon& salon, hair_strand& strand, engine::Point from, 
   }
 }
 
-bool sound_gate(Salon& salon, std::string_view gate, int min_ms, int max_ms) {
-  const std::string name = std::string(gate) + "_sound_gate";
-  if (root_timer_running(salon, name)) return false;
-  start_root_timer(salon, name, salon.app.rt.random_int(min_ms, max_ms));
+bool sound_gate(Salon& salon, ToolPause gate, int min_ms, int max_ms) {
+  if (pause_running(salon, gate)) return false;
+  start_pause(salon, gate, salon.app.rt.random_int(min_ms, max_ms));
   return true;
 }
 
@@ -131,6 +144,15 @@ void fade_tool_sound(Salon& salon) {
   if (!salon.tool_channel) return;
   salon.app.rt.audio().fade_out(*salon.tool_channel, kToolFadeMs);
   salon.tool_channel.reset();
+}
+
+bool tool_sound_above_shelf(Salon& salon, double y, const char* name, double volume) {
+  if (y > salon.shelf_line) {
+    fade_tool_sound(salon);
+    return false;
+  }
+  if (!salon.tool_channel) salon.tool_channel = play_tool_sound(salon, name, volume, -1);
+  return true;
 }
 
 void set_expression(Salon& salon, const std::string& name, std::optional<double> ms) {
@@ -146,25 +168,58 @@ void sync_overlay(hair_strand& strand) {
   w.isVisible = strand.isVisible;
 }
 
+void tween_strand(Salon& salon, hair_strand& strand, const engine::TweenTo& to, double ms) {
+  engine::Transitions& tweens = salon.app.rt.transitions();
+  engine::TweenOptions options;
+  options.time = ms;
+  if (strand.wet_image) tweens.to(strand.wet_image, to, options);
+  std::weak_ptr<engine::DisplayObject> weak = strand.weak_from_this();
+  options.onComplete = [weak] {
+    if (auto self = std::static_pointer_cast<hair_strand>(weak.lock())) self->transition = 0;
+  };
+  strand.transition = tweens.to(strand.shared_from_this(), to, options);
+}
+
 void tween_length(Salon& salon, hair_strand& strand, double yScale, double ms) {
   engine::Transitions& tweens = salon.app.rt.transitions();
   tweens.cancel(strand.transition);
-  engine::TweenTo to;
-  to.yScale = yScale;
-  engine::TweenOptions options;
-  options.time = ms;
   if (strand.wet_image) {
     // The tools that tween lengths (comb, towel, wand) run no other tween on the overlay, and the
     // strand's tweens stop when a tool is taken off: whatever runs on the overlay is its length.
     tweens.cancel_all_of(strand.wet_image.get());
     strand.wet_transition = 0;
-    tweens.to(strand.wet_image, to, options);
   }
+  engine::TweenTo to;
+  to.yScale = yScale;
+  tween_strand(salon, strand, to, ms);
+}
+
+void tween_wetness(Salon& salon, hair_strand& strand, double alpha, double ms) {
+  engine::TweenTo to;
+  to.alpha = alpha;
+  engine::TweenOptions options;
+  options.time = ms;
   std::weak_ptr<engine::DisplayObject> weak = strand.weak_from_this();
   options.onComplete = [weak] {
-    if (auto self = std::static_pointer_cast<hair_strand>(weak.lock())) self->transition = 0;
+    if (auto self = std::static_pointer_cast<hair_strand>(weak.lock())) self->wet_transition = 0;
   };
-  strand.transition = tweens.to(std::static_pointer_cast<engine::DisplayObject>(strand.shared_from_this()), to, options);
+  strand.wet_transition = salon.app.rt.transitions().to(strand.wet_image, to, options);
+}
+
+bool grab_on_touch(Salon& salon, hair_strand& strand, engine::TouchEvent& event, const GrabRules& rules) {
+  if (event.phase == "began" || (event.phase == "moved" && !strand.change_hair)) {
+    if (!strand.isVisible || (rules.face_guard && face_guard(salon, strand, event.x, event.y))) return false;
+    if (lengthOf({event.x, event.y}, root_point(strand)) > grab_limit(strand.yScale)) {
+      grab_strand(salon, strand);
+      if (rules.on_grab) rules.on_grab(strand);
+    }
+    if (sound_gate(salon, rules.gate, rules.gate_min_ms, rules.gate_max_ms))
+      play_tool_sound(salon, rules.sound + std::to_string(salon.app.rt.random_int(1, 3)));
+  } else if (ended(event)) {
+    strand.change_hair = false;
+    strand.startAngle.reset();
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,24 +282,14 @@ void grab_strand(Salon& salon, hair_strand& strand) {
 }
 
 bool comb_grab(Salon& salon, hair_strand& strand, engine::TouchEvent& event) {
-  if (event.phase == "began" || (event.phase == "moved" && !strand.change_hair)) {
-    if (!strand.isVisible || face_guard(salon, strand, event.x, event.y)) return false;
-    const engine::Point p{event.x, event.y};
-    if (lengthOf(p, root_point(strand)) > grab_limit(strand.yScale)) grab_strand(salon, strand);
-    if (sound_gate(salon, "comb", 800, 1000))
-      play_tool_sound(salon, "comb_" + std::to_string(salon.app.rt.random_int(1, 3)));
-  } else if (ended(event)) {
-    strand.change_hair = false;
-    strand.startAngle.reset();
-  }
-  return false;
+  return grab_on_touch(salon, strand, event, kCombGrab);
 }
 
 bool comb_drag(Salon& salon, engine::TouchEvent& event) {
   if (!salon.character) return false;
   std::vector<StrandPtr>& hair = salon.character->hair_array;
   if (began_or_moved(event)) {
-    if (root_timer_running(salon, "comb_delay")) return false;
+    if (pause_running(salon, ToolPause::comb_delay)) return false;
     const engine::Point p{event.x, event.y};
     bool any = false;
     for (const StrandPtr& strand : hair) {
@@ -252,9 +297,9 @@ bool comb_drag(Salon& salon, engine::TouchEvent& event) {
       any = true;
       bend(salon, *strand, p);
     }
-    layer_combed(hair, p);
+    layer_combed(*salon.character, p);
     if (any) set_expression(salon, "happy", kHappyCombMs);
-    start_root_timer(salon, "comb_delay", kCombDelayMs);
+    start_pause(salon, ToolPause::comb_delay, kCombDelayMs);
   } else if (ended(event)) {
     for (const StrandPtr& strand : hair)
       if (strand->change_hair) let_go(salon, *strand);
@@ -330,7 +375,7 @@ bool scissors_cut(Salon& salon, hair_strand& strand, engine::TouchEvent& event) 
   sync_overlay(strand);
   fly_cut_hair(salon, strand.colorIndex, p);
   if (salon.character) set_expression(salon, salon.character->scissors_expression, kReactionMs);
-  if (sound_gate(salon, "cut", 300, 400))
+  if (sound_gate(salon, ToolPause::cut_sound, 300, 400))
     play_tool_sound(salon, "cut_" + std::to_string(salon.app.rt.random_int(1, 3)));
   wipe_bubbles_beyond(salon, strand, root, d - kBubbleSlack);
   return false;
@@ -376,10 +421,7 @@ bool shaver_cut(Salon& salon, hair_strand& strand, engine::TouchEvent& event) {
 
 bool shaver_sound(Salon& salon, engine::TouchEvent& event) {
   if (began_or_moved(event)) {
-    if (event.y > salon.shelf_line)
-      fade_tool_sound(salon);
-    else if (!salon.tool_channel)
-      salon.tool_channel = play_tool_sound(salon, "shaver", kShaverVolume, -1);
+    tool_sound_above_shelf(salon, event.y, "shaver", kShaverVolume);
   } else if (ended(event)) {
     fade_tool_sound(salon);
   }

@@ -18,6 +18,7 @@
 #include "game/screen_edges.hpp"
 #include "game/shaping_tools.hpp"
 #include "game/tool_handlers.hpp"
+#include "game/tool_state.hpp"
 #include "game/washing_tools.hpp"
 
 namespace game {
@@ -44,11 +45,6 @@ constexpr double kRegrowAbove = 120;  // regrown strands point away from this fa
 
 // Style change.
 constexpr double kChangeReactionMs = 1500;
-
-bool began_or_moved(const engine::TouchEvent& e) { return e.phase == "began" || e.phase == "moved"; }
-bool ended(const engine::TouchEvent& e) { return e.phase == "ended" || e.phase == "cancelled"; }
-
-bool tween_running(Salon& salon, engine::TweenId id) { return id != 0 && salon.app.rt.transitions().active(id); }
 
 std::vector<StrandPtr>* hair_of(Salon& salon) { return salon.character ? &salon.character->hair_array : nullptr; }
 
@@ -115,21 +111,17 @@ void flutter(Salon& salon) {
   }
 }
 
-void fade_overlay_dry(Salon& salon, const StrandPtr& strand) {
-  if (!strand->wet_image || strand->wet_image->alpha <= 0 || tween_running(salon, strand->wet_transition)) return;
-  engine::TweenTo to;
-  to.alpha = 0;
-  engine::TweenOptions options;
-  options.time = kDryingMsPerAlpha * strand->wet_image->alpha;
-  std::weak_ptr<engine::DisplayObject> weak = strand;
-  options.onComplete = [weak] {
-    if (auto self = std::static_pointer_cast<hair_strand>(weak.lock())) self->wet_transition = 0;
-  };
-  strand->wet_transition = salon.app.rt.transitions().to(strand->wet_image, to, options);
+void fade_overlay_dry(Salon& salon, hair_strand& strand) {
+  if (!strand.wet_image || strand.wet_image->alpha <= 0 || tween_running(salon, strand.wet_transition)) return;
+  tween_wetness(salon, strand, 0, kDryingMsPerAlpha * strand.wet_image->alpha);
 }
 
-// Every strand turns away from the dryer at p and dries on; the nearest comes to the front.
-void blow_from(Salon& salon, engine::Point p) {
+// Every strand turns away from the dryer at p, the point the turn was armed with, and dries on; the
+// nearest comes to the front.
+void blow_from(Salon& salon) {
+  const ToolState* state = tool_state(salon);
+  if (!state) return;
+  const engine::Point p = state->dryer_point;
   if (!salon.tool_channel) salon.tool_channel = play_tool_sound(salon, "dryer_on", 1, -1);
   const ScreenEdges e = screen_edges(salon.app.rt.screen());
   if (const auto emitter = salon.app.rt.particles().get_emitter(HairDryerEmmiter)) {
@@ -143,10 +135,10 @@ void blow_from(Salon& salon, engine::Point p) {
     const engine::Point pivot = pivot_point(*strand);
     strand->rotation = angleBetweenPoints(p, pivot) - 90;
     if (strand->wet_image) strand->wet_image->rotation = strand->rotation;
-    fade_overlay_dry(salon, strand);
+    fade_overlay_dry(salon, *strand);
     strand->distance = lengthOf(p, pivot);
   }
-  layer_by_nearness(*hair, p, false);
+  layer_by_nearness(*salon.character, p, false);
 }
 
 }  // namespace
@@ -171,16 +163,12 @@ bool dryer_blow(Salon& salon, engine::TouchEvent& event) {
   if (!root_timer_running(salon, "hairDryerTimer")) {
     start_emitter(salon, HairDryerEmmiter);
     set_expression(salon, "surprise");
-    std::weak_ptr<app::Animated> root = salon.salon_root;
-    salon.salon_root->timers["hairDryerTimer"] = salon.app.rt.timers().after(
-        kFlutterEvery,
-        [owner, root](int) {
-          if (!root.expired()) flutter(*owner);
-        },
-        0);
+    run_root_timer(salon, "hairDryerTimer", kFlutterEvery, [owner](int) { flutter(*owner); }, 0);
   }
-  if (!root_timer_running(salon, "hairDryerDelay"))
-    start_root_timer(salon, "hairDryerDelay", kTurnEvery, [owner, p] { blow_from(*owner, p); });
+  if (!root_timer_running(salon, "hairDryerDelay")) {
+    tool_state(salon)->dryer_point = p;
+    run_root_timer(salon, "hairDryerDelay", kTurnEvery, [owner](int) { blow_from(*owner); });
+  }
   return false;
 }
 
@@ -193,7 +181,8 @@ bool magic_grow(Salon& salon, hair_strand& strand, engine::TouchEvent& event) {
   // Plays once per selection of the wand: the channel stays recorded after the sound ends.
   if (!salon.tool_channel) salon.tool_channel = play_tool_sound(salon, "hair_magic");
   start_emitter(salon, HairGrowEmmiter, p);
-  if (!(p.y > salon.shelf_line) && sound_gate(salon, "magic", 150, 150)) play_tool_sound(salon, "hair_magic");
+  if (!(p.y > salon.shelf_line) && sound_gate(salon, ToolPause::magic_sound, 150, 150))
+    play_tool_sound(salon, "hair_magic");
   if (salon.character) set_expression(salon, salon.character->grow_expression, kGrowReactionMs);
 
   if (strand.yScale >= 1) return false;
@@ -220,7 +209,7 @@ bool style_change(Salon& salon, hair_strand& strand, engine::TouchEvent& event) 
   const double max_alpha = strand.wet_image ? strand.wet_image->max_alpha : wet_alpha_max_of(strand.colorIndex);
   if (!replace_strand(salon, strand, *style, strand.colorIndex, max_alpha)) return false;
   if (salon.character) set_expression(salon, salon.character->change_expression, kChangeReactionMs);
-  if (sound_gate(salon, "hair_burn", 2000, 2000)) play_tool_sound(salon, "hair_burn");
+  if (sound_gate(salon, ToolPause::burn_sound, 2000, 2000)) play_tool_sound(salon, "hair_burn");
   return false;
 }
 

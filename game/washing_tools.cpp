@@ -63,18 +63,6 @@ constexpr int kDropWaitMin = 1000, kDropWaitMax = 5000;
 constexpr double kDropFall = 250, kDropFallMs = 1250;
 constexpr double kStillWet = 0.1;  // drops stop falling from drier strands
 
-bool began_or_moved(const engine::TouchEvent& e) { return e.phase == "began" || e.phase == "moved"; }
-bool ended(const engine::TouchEvent& e) { return e.phase == "ended" || e.phase == "cancelled"; }
-
-bool tween_running(Salon& salon, engine::TweenId id) { return id != 0 && salon.app.rt.transitions().active(id); }
-
-// The shampoo keeps off the strands behind the face in a wider face: up to 25 above it and 300 below.
-bool in_widened_face(const Salon& salon, engine::Point p) {
-  if (!salon.face_rect) return false;
-  const FaceRect& f = *salon.face_rect;
-  return f.x1 < p.x && p.x < f.x2 && f.y1 - kFaceWidenUp < p.y && p.y < f.y2 + kFaceWidenDown;
-}
-
 bool bubble_near(const Salon& salon, engine::Point p) {
   for (const auto& [index, bubble] : salon.bubble_list)
     if (bubble->display && lengthOf({bubble->display->x, bubble->display->y}, p) < kBubbleSpacing) return true;
@@ -122,17 +110,9 @@ void sink_bubbles(Salon& salon, hair_strand& strand) {
 
 // A tilted strand swings back to hanging straight, the nearer way round.
 void swing_to_hanging(Salon& salon, hair_strand& strand) {
-  engine::Transitions& tweens = salon.app.rt.transitions();
   engine::TweenTo to;
   to.rotation = strand.rotation < 180 ? 0 : 360;
-  engine::TweenOptions options;
-  options.time = kSwingMs;
-  if (strand.wet_image) tweens.to(strand.wet_image, to, options);
-  std::weak_ptr<engine::DisplayObject> weak = strand.weak_from_this();
-  options.onComplete = [weak] {
-    if (auto self = std::static_pointer_cast<hair_strand>(weak.lock())) self->transition = 0;
-  };
-  strand.transition = tweens.to(strand.shared_from_this(), to, options);
+  tween_strand(salon, strand, to, kSwingMs);
   if (strand.back) {
     // Washed crown-edge strands lie flat at the back of their group.
     if (strand.wet_image) strand.wet_image->toBack();
@@ -154,15 +134,7 @@ void wet_overlay_up(Salon& salon, const StrandPtr& strand) {
   if (!strand->isVisible || overlay.alpha >= overlay.max_alpha || tween_running(salon, strand->wet_transition))
     return;
   overlay.isVisible = true;
-  engine::TweenTo to;
-  to.alpha = overlay.max_alpha;
-  engine::TweenOptions options;
-  options.time = kWettingMsPerAlpha * (overlay.max_alpha - overlay.alpha);
-  std::weak_ptr<engine::DisplayObject> weak = strand;
-  options.onComplete = [weak] {
-    if (auto self = std::static_pointer_cast<hair_strand>(weak.lock())) self->wet_transition = 0;
-  };
-  strand->wet_transition = salon.app.rt.transitions().to(strand->wet_image, to, options);
+  tween_wetness(salon, *strand, overlay.max_alpha, kWettingMsPerAlpha * (overlay.max_alpha - overlay.alpha));
   if (strand->behind != true) drop_for(salon, strand).start_animation();
 }
 
@@ -211,22 +183,27 @@ void dry_quarter(hair_strand& strand) {
   if (strand.wet_image) take(strand.wet_image->alpha, strand.wet_image->max_alpha * kDryStep);
 }
 
+// The towel has no face guard and dries each strand it grabs.
+constexpr GrabRules kTowelGrab{false, dry_quarter, ToolPause::towel_sound, 900, 1000, "towel_"};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Shampoo
 
 bool shampoo_foam(Salon& salon, hair_strand& strand, engine::TouchEvent& event) {
-  if (!began_or_moved(event) || root_timer_running(salon, "bubble_timeout") || !salon.bubble_group) return true;
+  if (!began_or_moved(event) || pause_running(salon, ToolPause::bubble_timeout) || !salon.bubble_group) return true;
   const engine::Point p{event.x, event.y};
   // These touches go on to the strands below.
   if (!strand.isVisible) return false;
-  if (strand.behind == true && in_widened_face(salon, p)) return false;
+  // Behind the face the shampoo keeps off a wider face: up to 25 above it and 300 below.
+  if (strand.behind == true && in_face(salon, p, kFaceWidenUp, kFaceWidenDown)) return false;
   if (bubble_near(salon, p)) return false;
 
   make_bubble_group(salon, strand, p);
   engine::Runtime& rt = salon.app.rt;
-  if (sound_gate(salon, "bubble", 300, 500)) play_tool_sound(salon, "bubble_" + std::to_string(rt.random_int(1, 3)));
+  if (sound_gate(salon, ToolPause::bubble_sound, 300, 500))
+    play_tool_sound(salon, "bubble_" + std::to_string(rt.random_int(1, 3)));
   engine::Particles& particles = rt.particles();
   if (!particles.is_active(bubble_particles::BubbleEmitter)) {
     if (salon.character) set_expression(salon, salon.character->shampoo_expression, kShampooReactionMs);
@@ -236,7 +213,7 @@ bool shampoo_foam(Salon& salon, hair_strand& strand, engine::TouchEvent& event) 
       particles.start(bubble_particles::BubbleEmitter);
     }
   }
-  start_root_timer(salon, "bubble_timeout", kBubbleEvery);
+  start_pause(salon, ToolPause::bubble_timeout, kBubbleEvery);
   return true;
 }
 
@@ -250,17 +227,14 @@ bool shower_wash(Salon& salon, engine::TouchEvent& event) {
     fade_tool_sound(salon);
     return false;
   }
-  if (!began_or_moved(event) || root_timer_running(salon, "shower_timeout")) return false;
+  if (!began_or_moved(event) || pause_running(salon, ToolPause::shower_timeout)) return false;
 
   if (!particles.is_active(ShowerEmmiter)) start_emitter(salon, ShowerEmmiter);
   if (const auto emitter = particles.get_emitter(ShowerEmmiter)) {
     emitter->x = event.x;
     emitter->y = event.y;
   }
-  if (event.y > salon.shelf_line)
-    fade_tool_sound(salon);
-  else if (!salon.tool_channel)
-    salon.tool_channel = play_tool_sound(salon, "shower", kShowerVolume, -1);
+  tool_sound_above_shelf(salon, event.y, "shower", kShowerVolume);
 
   const engine::Point water{event.x, event.y + kWaterBelowFinger};
   for (const auto& [index, bubble] : salon.bubble_list)
@@ -281,7 +255,7 @@ bool shower_wash(Salon& salon, engine::TouchEvent& event) {
     }
   }
   if (any && salon.character) set_expression(salon, salon.character->shower_expression, kShowerReactionMs);
-  start_root_timer(salon, "shower_timeout", kShowerEvery);
+  start_pause(salon, ToolPause::shower_timeout, kShowerEvery);
   return false;
 }
 
@@ -289,19 +263,7 @@ bool shower_wash(Salon& salon, engine::TouchEvent& event) {
 // Towel
 
 bool towel_grab(Salon& salon, hair_strand& strand, engine::TouchEvent& event) {
-  if (event.phase == "began" || (event.phase == "moved" && !strand.change_hair)) {
-    if (!strand.isVisible) return false;
-    if (lengthOf({event.x, event.y}, root_point(strand)) > grab_limit(strand.yScale)) {
-      grab_strand(salon, strand);
-      dry_quarter(strand);
-    }
-    if (sound_gate(salon, "towel", 900, 1000))
-      play_tool_sound(salon, "towel_" + std::to_string(salon.app.rt.random_int(1, 3)));
-  } else if (ended(event)) {
-    strand.change_hair = false;
-    strand.startAngle.reset();
-  }
-  return false;
+  return grab_on_touch(salon, strand, event, kTowelGrab);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,12 +277,7 @@ bool spray_mist(Salon& salon, engine::TouchEvent& event) {
       emitter->x = event.x;
       emitter->y = event.y;
     }
-    if (event.y > salon.shelf_line) {
-      particles.stop(ColorEmmiter);
-      fade_tool_sound(salon);
-    } else if (!salon.tool_channel) {
-      salon.tool_channel = play_tool_sound(salon, "hair_spray", kSprayVolume, -1);
-    }
+    if (!tool_sound_above_shelf(salon, event.y, "hair_spray", kSprayVolume)) particles.stop(ColorEmmiter);
   } else if (ended(event)) {
     particles.stop(ColorEmmiter);
     fade_tool_sound(salon);

@@ -1,27 +1,12 @@
 // Input dispatch allocates nothing once warm: no hit list per event and no storage for the boundary's
-// wrapped call per listener. Counted by replacing the global allocation function for this binary;
-// only the test's own thread is counted.
+// wrapped call per listener.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "allocation_count.hpp"
 #include "engine/runtime.hpp"
 #include "headless.hpp"
-
-namespace {
-thread_local bool counting = false;
-thread_local std::size_t allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -51,13 +36,13 @@ TEST(DispatchAllocations, TouchesAndKeysAllocateNothingOnceWarm) {
   input.dispatch_key(key);
 
   heard = 0;
-  counting = true;
+  engine_test::count_allocations(true);
   for (int i = 0; i < 10; ++i) {
     input.dispatch_touch(moved, 162 + i, 252);
     input.dispatch_key(key);
   }
-  counting = false;
-  EXPECT_EQ(allocations, 0u);
+  engine_test::count_allocations(false);
+  EXPECT_EQ(engine_test::allocations_counted(), 0u);
   EXPECT_EQ(heard, 10 * (50 + 1 + 1)) << "every rect, the global listener and the key listener heard each event";
 }
 

@@ -57,6 +57,31 @@ TEST_F(FilesTest, WriteInterruptedBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(files.read("options.data", Dir::Documents), "newer");
 }
 
+TEST_F(FilesTest, AWriterThatOpensTheFileItselfGoesThroughTheSameTemporary) {
+  const fs::path target = dir.path() / "docs" / "shot.png";
+  put(target, "old picture");
+  // A writer that fails (half a picture written) leaves the old file and nothing else.
+  EXPECT_FALSE(engine::write_file_atomic(target, [&](const fs::path& temp) {
+    EXPECT_EQ(temp.parent_path(), target.parent_path());
+    std::ofstream(temp, std::ios::binary) << "half";
+    return false;
+  }));
+  EXPECT_EQ(files.read("shot.png", Dir::Documents), "old picture");
+  EXPECT_EQ(names_in(dir.path() / "docs"), (std::vector<std::string>{"shot.png"}));
+  // Two writers at once use temporaries of their own: the inner one lands, then the outer one.
+  ASSERT_TRUE(engine::write_file_atomic(target, [&](const fs::path& temp) {
+    std::ofstream(temp, std::ios::binary) << "outer";
+    EXPECT_TRUE(engine::write_file_atomic(target, [](const fs::path& inner) {
+      std::ofstream(inner, std::ios::binary) << "inner";
+      return true;
+    }));
+    EXPECT_EQ(files.read("shot.png", Dir::Documents), "inner");
+    return true;
+  }));
+  EXPECT_EQ(files.read("shot.png", Dir::Documents), "outer");
+  EXPECT_EQ(names_in(dir.path() / "docs"), (std::vector<std::string>{"shot.png"}));
+}
+
 TEST_F(FilesTest, WriteIntoAMissingFolderFailsAndChangesNothing) {
   EXPECT_FALSE(files.write("xpcache/a.png", Dir::Documents, "x"));
   EXPECT_TRUE(files.make_dir("xpcache", Dir::Documents));

@@ -103,6 +103,33 @@ TEST_F(ParticlesTest, OneShotEmitsTheRateAtOnce) {
   EXPECT_EQ(e->particle_count(), 20u);
 }
 
+// Bursts go within the call, from where the emitter stands then: two in one frame are two, and
+// their particles first move with the update after.
+TEST_F(ParticlesTest, TwoOneShotStartsBeforeAnUpdateGiveTwoBursts) {
+  ParticleTypeSettings s = still();
+  s.speed_start = 60;
+  auto e = emitter("Spark", s, 10, 0, false, 100, 150);
+  particles.start("Spark", true);
+  e->x = 200;
+  e->y = 50;
+  e->set_scale(2);
+  particles.start("Spark", true);
+  EXPECT_FALSE(particles.is_active("Spark"));
+  const auto born = sprites(*e);
+  ASSERT_EQ(born.size(), 20u);
+  for (std::size_t i = 0; i < born.size(); ++i) {
+    EXPECT_FLOAT_EQ(born[i].x, i < 10 ? 100 : 200) << i;
+    EXPECT_FLOAT_EQ(born[i].y, i < 10 ? 150 : 50) << i;
+  }
+  EXPECT_FLOAT_EQ(born[19].scale, 2);
+  rt->step();
+  const auto first_frame = sprites(*e);
+  ASSERT_EQ(first_frame.size(), 20u);
+  EXPECT_FLOAT_EQ(first_frame[0].y, 150) << "still where it was shot in the frame it was shot";
+  rt->step();
+  EXPECT_NEAR(sprites(*e)[0].y, 150 - 60 * kFrame / 1000, 1e-3);
+}
+
 TEST_F(ParticlesTest, LoopingEmitsUntilStopped) {
   auto e = emitter("Shower", still(), 25, 200, true);
   particles.start("Shower");
@@ -447,12 +474,12 @@ TEST_F(ParticlesTest, CleanupRemovesEveryEmitterTypeAndParticle) {
 
 TEST_F(ParticlesTest, NothingMovesWithoutAutomaticUpdating) {
   particles.cleanup();
-  auto e = emitter("E", still(), 10, 0);
-  particles.start("E", true);
+  auto e = emitter("E", still(), 10, 1000);
+  particles.start("E");
   rt->advance(500);
   EXPECT_EQ(e->particle_count(), 0u);
   particles.update(kFrame);  // stepping by hand still works
-  EXPECT_EQ(e->particle_count(), 10u);
+  EXPECT_EQ(e->particle_count(), 1u);
 }
 
 // The shampoo's bubbles burst into sparks: the listener moves, scales and fires another emitter.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "headless.hpp"
 #include "pictures.hpp"
@@ -517,6 +520,59 @@ TEST(RenderWindow, WindowsDrawWhatHeadlessRunsDraw) {
   }
   ::unsetenv("SDL_VIDEODRIVER");
   if (windows == 0) GTEST_SKIP() << "no video driver can open a window here";
+}
+
+// Pictures are written like every other file: through a temporary of their own beside the target,
+// so whatever another writer left there cannot stand in the way.
+TEST_F(RenderTest, ScreenshotsUseATemporaryOfTheirOwn) {
+  start(320, 480);
+  const fs::path file = holder->dir.path() / "shot.png";
+  fs::create_directories(holder->dir.path() / ".shot.png.tmp");  // the name a fixed temporary would take
+  ASSERT_TRUE(rt().screenshot(file));
+  EXPECT_TRUE(Picture(file).ok());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(holder->dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".shot.png.tmp", "docs", "res", "shot.png", "tmp"}));
+}
+
+// Coordinates far beyond the screen (a huge zoom) still cover it, rather than overflowing on the way to
+// whole pixels.
+TEST_F(RenderTest, ShapesReachingFarBeyondTheScreenStillCoverIt) {
+  struct Case {
+    const char* name;
+    std::function<void(engine::Runtime&)> build;
+    Rgba colour;
+  };
+  const Case cases[] = {
+      {"a scaled rectangle",
+       [](engine::Runtime& rt) {
+         auto rect = rt.newRect(&rt.stage(), 160, 240, 10, 10);
+         rect->setFillColor(0, 0, 1);
+         rect->xScale = rect->yScale = 1e12;
+       },
+       kBlue},
+      {"a scaled container",
+       [](engine::Runtime& rt) {
+         auto box = rt.newContainer(&rt.stage(), 10, 10);
+         box->x = 160;
+         box->y = 240;
+         box->xScale = box->yScale = 1e12;
+         rt.newRect(box.get(), 0, 0, 10, 10)->setFillColor(0, 1, 0);
+       },
+       kGreen},
+      {"a huge circle", [](engine::Runtime& rt) { rt.newCircle(&rt.stage(), 160, 240, 1e13)->setFillColor(1, 0, 0); },
+       kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.build(start(320, 480));
+    const Picture p = shot();
+    ASSERT_TRUE(p.ok());
+    EXPECT_TRUE(pixel_is(p, 0, 0, c.colour));
+    EXPECT_TRUE(pixel_is(p, 160, 240, c.colour));
+    EXPECT_TRUE(pixel_is(p, 319, 479, c.colour));
+  }
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ TEST(Choice, MissingPicturesLeaveTheirPartsOut) {
   const fs::path from = SALON_TEST_RESOURCE_DIR, res = dir.path() / "res";
   std::set<fs::path> missing;
   for (const char* stem : {"c2_selection", "lamp_light", "lamp_shadow"})
-    for (const char* suffix : {".png", "-hd.png"}) missing.insert(fs::path("images/izbira") / (stem + std::string(suffix)));
+    for (const char* suffix : {".png", "-hd.png"})
+      missing.insert(fs::path("images/izbira") / (stem + std::string(suffix)));
   for (const auto& entry : fs::recursive_directory_iterator(from)) {
     const fs::path name = fs::relative(entry.path(), from);
     if (entry.is_directory()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "app/mathlib.hpp"
@@ -55,6 +56,7 @@ class CombTest : public ToolsTest {
     move(p);
     h->advance(34);
   }
+  std::pair<Point, std::vector<game::StrandPtr>> behind_the_face();
 };
 
 TEST_F(CombTest, GrabsOnlyBeyondTheGrabLimitFromTheRoot) {
@@ -90,8 +92,8 @@ TEST_F(CombTest, GrabsOnlyBeyondTheGrabLimitFromTheRoot) {
 TEST_F(CombTest, TurningClockwiseMirrorsAndBackUnmirrors) {
   game::hair_strand& s = right_strand();
   ASSERT_GT(s.xScale, 0);
-  const Point p0 = grab_low(s);
   const double rotation0 = s.rotation;
+  const Point p0 = grab_low(s);
   EXPECT_DOUBLE_EQ(s.rotation, rotation0);  // the first step does not turn
 
   // The finger circles the strand's root; positive angles are clockwise on the screen.
@@ -222,6 +224,17 @@ TEST_F(CombTest, LiftingTheFingerLetsEveryStrandGo) {
   for (const auto& strand : character().hair_array) EXPECT_FALSE(strand->change_hair);
 }
 
+// A point inside the face, and the strands hanging behind the body that a touch there reaches far
+// enough from their roots to be grabbed.
+std::pair<Point, std::vector<game::StrandPtr>> CombTest::behind_the_face() {
+  const game::FaceRect face = *salon().face_rect;
+  const Point inside{(face.x1 + face.x2) / 2, (face.y1 + face.y2) / 2 + 20};
+  std::vector<game::StrandPtr> behind;
+  for (const game::StrandPtr& s : strands_at(inside))
+    if (s->behind == true && lengthOf(inside, game::root_point(*s)) > game::grab_limit(s->yScale)) behind.push_back(s);
+  return {inside, behind};
+}
+
 TEST_F(CombTest, InvisibleStrandsAndStrandsBehindTheFaceAreNotGrabbed) {
   game::hair_strand& s = left_strand();
   s.isVisible = false;
@@ -231,17 +244,42 @@ TEST_F(CombTest, InvisibleStrandsAndStrandsBehindTheFaceAreNotGrabbed) {
   EXPECT_FALSE(s.change_hair);
   up(p);
 
-  // A strand behind the body, touched inside the face.
-  const game::FaceRect face = *salon().face_rect;
-  const Point inside{(face.x1 + face.x2) / 2, (face.y1 + face.y2) / 2 + 20};
-  std::vector<game::hair_strand*> behind;
-  for (const auto& o : h->rt().input().hit_test(inside.x, inside.y))
-    if (auto* strand = dynamic_cast<game::hair_strand*>(o.get()); strand && strand->behind == true)
-      behind.push_back(strand);
+  const auto [inside, behind] = behind_the_face();
   ASSERT_FALSE(behind.empty());
   down(inside);
-  for (auto* strand : behind) EXPECT_FALSE(strand->change_hair);
+  for (const auto& strand : behind) EXPECT_FALSE(strand->change_hair);
   up(inside);
+}
+
+// The towel grabs as the comb does, but without the face guard.
+TEST_F(CombTest, TheTowelGrabsStrandsBehindTheFaceInsideIt) {
+  pick(kTowel);
+  const auto [inside, behind] = behind_the_face();
+  ASSERT_FALSE(behind.empty());
+  down(inside);
+  for (const auto& strand : behind) EXPECT_TRUE(strand->change_hair);
+  up(inside);
+}
+
+// A turn beyond a whole round either way is brought into 0..360 by the floor modulo; within a
+// round it stays as it is.
+TEST_F(CombTest, TurnsBeyondAWholeRoundWrapInto0To360) {
+  struct Case {
+    double from, by, to;
+  };
+  const Case cases[] = {{350, 20, 10}, {-350, -20, 350}, {340, 15, 355}, {-340, -15, -355}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " turned by " << c.by);
+    start();
+    game::hair_strand& s = left_strand();
+    s.rotation = c.from;
+    game::sync_overlay(s);
+    const Point p0 = grab_low(s);
+    step(rotateAboutPoint(p0, box_of(s).root, c.by, false));
+    ASSERT_TRUE(s.change_hair);
+    EXPECT_NEAR(s.rotation, c.to, 1e-6);
+    EXPECT_DOUBLE_EQ(s.wet_image->rotation, s.rotation);
+  }
 }
 
 TEST_F(CombTest, TheCombSoundsAtMostOncePerPauseAcrossToolChanges) {

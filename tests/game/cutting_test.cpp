@@ -27,11 +27,6 @@ class CuttingTest : public ToolsTest {
   static double cut_at(const game::hair_strand& s, Point p, double reach) {
     return lengthOf(game::root_point(s), p) / (s.height * reach);
   }
-  void touch(Point p) {
-    down(p);
-    up(p);
-  }
-
   // Puts bubble groups on the strand at these distances from its root (placed, as the shampoo places
   // them, at the touch's screen coordinates); returns their indices.
   std::vector<int> bubbles_on(game::hair_strand& s, const std::vector<double>& distances) {
@@ -193,11 +188,6 @@ TEST_F(CuttingTest, TheShaverBuzzesOnlyAboveTheShelf) {
       }
     return n;
   };
-  const auto faded = [this](int channel) {
-    for (const auto& call : audio().calls())
-      if (call.op == engine::AudioOp::FadeOut && call.channel == channel && call.ms == 200) return true;
-    return false;
-  };
 
   down({100, 300});
   ASSERT_TRUE(salon().tool_channel);
@@ -245,8 +235,8 @@ TEST_F(CuttingTest, TheScissorsLeaveAFadingTrail) {
   EXPECT_FALSE(line->is_live());
 }
 
-// Nothing of a closed salon fires later: trail removals, the comb's pause and the sound gates all
-// belong to the scene.
+// Nothing of a closed salon fires later: the trail removals and the tools' clock are timers of the
+// scene, and the pauses (the comb's, the sound gates) go with the tool state, an item of the scene.
 TEST_F(CuttingTest, LeavingTheSalonCancelsTheToolsTimers) {
   pick(kScissors);
   game::hair_strand& s = left_strand();
@@ -254,17 +244,20 @@ TEST_F(CuttingTest, LeavingTheSalonCancelsTheToolsTimers) {
   move(along(s, screen_length(s) * 0.7));
   move(along(s, screen_length(s) * 0.5));
   up(along(s, screen_length(s) * 0.5));
+  ASSERT_TRUE(game::pause_running(salon(), game::ToolPause::cut_sound));
   std::vector<engine::TimerId> timers;
   for (const auto& [name, id] : salon().salon_root->timers)
-    if (name.rfind("trail_", 0) == 0 || name.find("sound_gate") != std::string::npos) timers.push_back(id);
-  ASSERT_GE(timers.size(), 3u);
+    if (name.rfind("trail_", 0) == 0 || name == "tool_clock") timers.push_back(id);
+  ASSERT_EQ(timers.size(), 3u);
   for (engine::TimerId id : timers) ASSERT_TRUE(h->rt().timers().active(id));
+  const std::weak_ptr<app::Animated> state = tools().weak_from_this();
 
   h->rt().scenes().goto_scene("menu");
   h->advance(320);  // the fade; the salon is destroyed before the trail's 500 ms are up
   ASSERT_EQ(h->scene(), "menu");
   ASSERT_EQ(h->rt().scenes().find("game"), nullptr);
   for (engine::TimerId id : timers) EXPECT_FALSE(h->rt().timers().active(id));
+  EXPECT_TRUE(state.expired());
   h->advance(1000);
 }
 

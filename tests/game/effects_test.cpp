@@ -3,6 +3,7 @@
 // bursting bubbles and the two small bounce animations.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -125,11 +126,21 @@ TEST_F(EffectsTest, DyingBubblesBurstIntoSparksWhereTheyDie) {
   EXPECT_LT(sparks->y, 300);  // they had risen
   EXPECT_NE(sparks->xScale, 1);
 
+  // Two bubbles dying in one frame: each burst flies at once from where its bubble was.
+  const std::size_t before = sparks->particle_count();
   bp::MyParticleDestroyListener(h->app(), 50, 60, 0.4);
   EXPECT_DOUBLE_EQ(sparks->x, 50);
   EXPECT_DOUBLE_EQ(sparks->y, 60);
   EXPECT_DOUBLE_EQ(sparks->xScale, 0.4);
-  EXPECT_TRUE(particles().is_active(bp::SparkEmitter));
+  bp::MyParticleDestroyListener(h->app(), 250, 100, 1);
+  const auto sprites = sparks->batch(0).sprites;
+  ASSERT_EQ(sprites.size(), before + 20);
+  for (std::size_t i = 0; i < 20; ++i) {
+    const engine::ParticleSprite& spark = sprites[before + i];
+    const Point from = i < 10 ? Point{50, 60} : Point{250, 100};
+    const double radius = i < 10 ? 5 * 0.4 : 5;  // the emission disc, scaled with the bubble
+    EXPECT_LE(std::hypot(spark.x - from.x, spark.y - from.y), radius + 1e-3) << i;
+  }
 }
 
 TEST_F(EffectsTest, PopInAndSquashBounceEndAtFullSize) {

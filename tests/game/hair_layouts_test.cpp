@@ -34,17 +34,24 @@ struct LayoutCase {
   double crown_middle_dy;
   engine::Point first_right, first_left, first_behind;  // offsets of the first strand of those blocks
   double second_behind_dy;                              // the lower strand of the first column
+  // Offsets of the last strand of each block: the end of row 5, the crown's right strand next to the
+  // middle, the top of each side, the lower strand of the last column behind.
+  engine::Point last_top, last_crown, last_right, last_left, last_behind;
 };
 
 const LayoutCase kLayouts[] = {
     {1, 'A', 164, {1, 55}, {56, 74}, {75, 86}, {87, 98}, {99, 164}, -48, -36.3, -122, 65, -142,
-     {49, -80}, {-49, -80}, {-48.35, -94}, -90},
+     {49, -80}, {-49, -80}, {-48.35, -94}, -90,
+     {16.9, -138}, {5, -142}, {40, -116}, {-40, -116}, {48.8, -70}},
     {2, 'B', 155, {1, 54}, {55, 73}, {74, 84}, {85, 95}, {96, 155}, -50, -36.5, -123, 64, -143.8,
-     {47, -83}, {-47, -83}, {-45, -96}, -92},
+     {47, -83}, {-47, -83}, {-45, -96}, -92,
+     {16, -139}, {5, -143.8}, {40, -120}, {-40, -120}, {44.5, -73}},
     {3, 'C', 164, {1, 55}, {56, 74}, {75, 86}, {87, 98}, {99, 164}, -53, -36.5, -118, 65, -138,
-     {49, -72}, {-49, -72}, {-48.8, -90}, -85},
+     {49, -72}, {-49, -72}, {-48.8, -90}, -85,
+     {16.5, -134}, {5, -138}, {40, -114}, {-40, -114}, {48.15, -65}},
     {4, 'D', 165, {1, 54}, {55, 73}, {74, 86}, {87, 99}, {100, 165}, -48, -36.5, -128, 64, -150,
-     {47.5, -83}, {-47.5, -83}, {-48, -100}, -95},
+     {47.5, -83}, {-47.5, -83}, {-48, -100}, -95,
+     {16.5, -144}, {5, -150}, {38, -125}, {-38, -125}, {47, -75}},
 };
 
 class HairLayoutTest : public CharacterTest {};
@@ -84,6 +91,22 @@ TEST_F(HairLayoutTest, EachLayoutMakesItsStrandsInBlockOrder) {
     at(c.left.first, c.first_left.x, c.first_left.y);
     at(c.behind.first, c.first_behind.x, c.first_behind.y);
     at(c.behind.first + 1, c.first_behind.x, c.second_behind_dy);
+    at(c.top.last, c.last_top.x, c.last_top.y);
+    at(c.crown.last, c.last_crown.x, c.last_crown.y);
+    at(c.right.last, c.last_right.x, c.last_right.y);
+    at(c.left.last, c.last_left.x, c.last_left.y);
+    at(c.behind.last, c.last_behind.x, c.last_behind.y);
+
+    // The left side mirrors the right one strand by strand.
+    ASSERT_EQ(c.left.last - c.left.first, c.right.last - c.right.first);
+    for (int k = 0; k <= c.right.last - c.right.first; ++k) {
+      SCOPED_TRACE(testing::Message() << "side strand " << k + 1);
+      const hair_strand& right = *hair[c.right.first - 1 + k];
+      const hair_strand& left = *hair[c.left.first - 1 + k];
+      EXPECT_GT(right.x, 0);
+      EXPECT_DOUBLE_EQ(left.x, -right.x);
+      EXPECT_DOUBLE_EQ(left.y, right.y);
+    }
 
     // The crown's middle strand exists once: every other crown strand stands off the centre line.
     int on_centre = 0;

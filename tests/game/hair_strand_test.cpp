@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -27,7 +28,9 @@ TEST_F(HairStrandTest, FreshStrandCarriesStyleColourAndDryOverlayBelowIt) {
     EXPECT_EQ(s->type, "iron");
     EXPECT_EQ(s->colorIndex, 5);
     EXPECT_EQ(s->image, "images/hair/hair_straight5.png");
-    EXPECT_FALSE(s->file.empty());
+    // The 640x960 screen draws the "-hd" twins, at two pixels a unit.
+    EXPECT_EQ(std::filesystem::path(s->file).filename(), "hair_straight5-hd.png");
+    EXPECT_EQ(s->pixel_ratio, 2);
     EXPECT_EQ(s->width, 17);
     EXPECT_EQ(s->height, 205);
     EXPECT_NEAR(s->anchorX, 0.338235, 1e-6);
@@ -39,6 +42,8 @@ TEST_F(HairStrandTest, FreshStrandCarriesStyleColourAndDryOverlayBelowIt) {
     ASSERT_TRUE(s->wet_image);
     const auto& w = *s->wet_image;
     EXPECT_EQ(w.image, "images/hair/hair_straight_wet.png");
+    EXPECT_EQ(std::filesystem::path(w.file).filename(), "hair_straight_wet-hd.png");
+    EXPECT_EQ(w.pixel_ratio, 2);
     EXPECT_EQ(w.alpha, 0);
     EXPECT_DOUBLE_EQ(w.max_alpha, 0.2);
     EXPECT_EQ(w.width, s->width);
@@ -184,7 +189,7 @@ TEST_F(HairStrandTest, LayerByNearnessDrawsNearestFrontmostWhateverTheDistances)
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     shuffle_distances(c->hair_array, rng);
-    game::layer_by_nearness(c->hair_array, {0, 0}, false);
+    game::layer_by_nearness(*c, {0, 0}, false);
     const auto& hair = c->hair_array;
     expect_common_invariants(hair, groups);
     for (std::size_t i = 1; i < hair.size(); ++i) ASSERT_LE(hair[i - 1]->distance, hair[i]->distance);
@@ -207,7 +212,7 @@ TEST_F(HairStrandTest, LayerByNearnessMeasuresFromThePointToEachPivot) {
   ASSERT_TRUE(c);
   for (const auto& s : c->hair_array) EXPECT_EQ(s->distance, 500);
   const engine::Point sort_point{160 - 30, 320 - 230};
-  game::layer_by_nearness(c->hair_array, sort_point, true);
+  game::layer_by_nearness(*c, sort_point, true);
   for (const auto& s : c->hair_array) {
     const engine::Point p = game::pivot_point(*s);
     EXPECT_NEAR(s->distance, std::hypot(p.x - sort_point.x, p.y - sort_point.y), 1e-9);
@@ -231,7 +236,7 @@ std::vector<const engine::DisplayObject*> draw_order(const engine::Group& g) {
 TEST_F(HairStrandTest, LayerCombedBringsCombedStrandsUpFarthestFrontmost) {
   auto c = make_character(4);
   ASSERT_TRUE(c);
-  game::layer_by_nearness(c->hair_array, {110, 70}, true);
+  game::layer_by_nearness(*c, {110, 70}, true);
   const auto groups = groups_of(c->hair_array);
   std::mt19937 rng(5);
   std::bernoulli_distribution combed(0.3);
@@ -247,7 +252,7 @@ TEST_F(HairStrandTest, LayerCombedBringsCombedStrandsUpFarthestFrontmost) {
         if (s && !s->change) still_before[g].push_back(s);
       }
 
-    game::layer_combed(c->hair_array, {0, 0});
+    game::layer_combed(*c, {0, 0});
     const auto& hair = c->hair_array;
     expect_common_invariants(hair, groups);
     for (std::size_t i = 1; i < hair.size(); ++i) ASSERT_GE(hair[i - 1]->distance, hair[i]->distance);
@@ -274,11 +279,11 @@ TEST_F(HairStrandTest, LayerCombedBringsCombedStrandsUpFarthestFrontmost) {
 TEST_F(HairStrandTest, LayerCombedWithoutCombedStrandsOnlyRenumbers) {
   auto c = make_character(2);
   ASSERT_TRUE(c);
-  game::layer_by_nearness(c->hair_array, {160, 100}, true);
+  game::layer_by_nearness(*c, {160, 100}, true);
   std::mt19937 rng(3);
   shuffle_distances(c->hair_array, rng);
   const auto front = draw_order(*c->hair_group), back = draw_order(*c->hair_back_group);
-  game::layer_combed(c->hair_array, {0, 0});
+  game::layer_combed(*c, {0, 0});
   EXPECT_EQ(draw_order(*c->hair_group), front);
   EXPECT_EQ(draw_order(*c->hair_back_group), back);
   for (std::size_t i = 0; i < c->hair_array.size(); ++i) EXPECT_EQ(c->hair_array[i]->index, static_cast<int>(i) + 1);
@@ -289,7 +294,7 @@ TEST(HairStrandWindowsTest, LayeringWithoutOverlaysBringsOnlyStrands) {
   auto c = game::lib_character::new_character(h.app(), {4, nullptr});
   ASSERT_TRUE(c);
   auto glasses = h.rt().newRect(c->hair_group.get(), 0, -120, 40, 10);
-  game::layer_by_nearness(c->hair_array, {100, 60}, true);
+  game::layer_by_nearness(*c, {100, 60}, true);
   EXPECT_EQ(c->hair_group->index_of(glasses.get()), 1);
   for (std::size_t i = 0; i < c->hair_array.size(); ++i) {
     const auto& s = *c->hair_array[i];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -276,12 +277,38 @@ TEST_F(LibCharacterTest, BreathingAmplitudesByMode) {
     }
     return r;
   };
+  // Steps frames while `go` holds, at most a few cycles' time.
+  const auto step_while = [&](const std::function<bool()>& go) {
+    for (double end = rt().now_ms() + 10000; go() && rt().now_ms() < end;) rt().step();
+    ASSERT_FALSE(go()) << "no end in sight";
+  };
+  // One breath from where the head is now until it rests again.
+  const auto one_breath = [&] {
+    Rise r;
+    bool rose = false;
+    step_while([&] {
+      r.head = std::min(r.head, c->head->y);
+      r.back = std::min(r.back, c->back->y);
+      rose = rose || c->head->y < 0;
+      return !rose || c->head->y < 0;
+    });
+    return r;
+  };
   Rise hair = watch(8000);
   EXPECT_DOUBLE_EQ(hair.head, -1);
   EXPECT_DOUBLE_EQ(hair.back, -1.5);
 
+  // Switched while the head rises, the running breath keeps the amplitudes it started with.
+  step_while([&] { return c->head->y < 0; });
+  step_while([&] { return c->head->y == 0; });
+  ASSERT_GT(c->head->y, -0.5);
   c->set_breathe_diff("end");
-  watch(4000);  // the running cycle keeps the amplitudes it started with
+  Rise running = one_breath();
+  EXPECT_DOUBLE_EQ(running.head, -1);
+  EXPECT_DOUBLE_EQ(running.back, -1.5);
+  Rise next = one_breath();
+  EXPECT_DOUBLE_EQ(next.head, -0.5);
+  EXPECT_DOUBLE_EQ(next.back, -1);
   Rise end = watch(8000);
   EXPECT_DOUBLE_EQ(end.head, -0.5);
   EXPECT_DOUBLE_EQ(end.back, -1);

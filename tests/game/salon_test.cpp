@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "engine/audio.hpp"
 #include "engine/particles.hpp"
 #include "tests/game/salon_fixture.hpp"
+#include "tests/support/audio_log.hpp"
 
 namespace salon_test {
 namespace {
@@ -162,12 +163,31 @@ TEST_F(SalonTest, HomeLeavesForTheMenuAndNothingOfTheSalonRunsOn) {
   enter(4);
   bool fired = false;
   salon().salon_root->timers["tool_shake"] = h->rt().timers().after(1600, [&fired](int) { fired = true; }, 0);
+  // What the salon's own records hold; services that outlive scenes keep their timers.
   std::vector<engine::TimerId> timers;
-  for (const auto& t : h->rt().timers().list()) timers.push_back(t.id);
   std::vector<engine::TweenId> tweens;
-  for (const auto& [name, id] : character().transitions) tweens.push_back(id);
-  ASSERT_FALSE(timers.empty());
-  ASSERT_FALSE(tweens.empty());
+  const auto held = [&](const app::Animated& record) {
+    for (const char* field : {"transition", "timer"}) {
+      if (const auto running = record.held(field))
+        (running->kind == app::Running::Kind::timer ? timers : tweens).push_back(running->id);
+    }
+  };
+  const auto owned = [&](const app::SceneObject& object) {
+    for (const auto& [name, id] : object.timers) timers.push_back(id);
+    for (const auto& [name, id] : object.transitions) tweens.push_back(id);
+    held(object);
+  };
+  const game::Salon& s = salon();
+  const std::vector<const app::SceneObject*> objects{s.salon_root.get(),         s.current_scene.get(),
+                                                     s.character.get(),          s.character->eye_left.get(),
+                                                     s.character->eye_right.get(), s.navigator.get()};
+  for (const app::SceneObject* object : objects) owned(*object);
+  for (const auto& slot : nav().slots) held(*slot);
+  held(*nav().layers.at("navigator_layer"));
+  const auto timer_runs = [this](engine::TimerId id) { return h->rt().timers().active(id); };
+  const auto tween_runs = [this](engine::TweenId id) { return h->rt().transitions().active(id); };
+  ASSERT_TRUE(std::any_of(timers.begin(), timers.end(), timer_runs));
+  ASSERT_TRUE(std::any_of(tweens.begin(), tweens.end(), tween_runs));
 
   h->tap(35, 45);
   h->advance(400);
@@ -176,8 +196,8 @@ TEST_F(SalonTest, HomeLeavesForTheMenuAndNothingOfTheSalonRunsOn) {
   EXPECT_EQ(h->find("eyes_rect"), nullptr);
   EXPECT_EQ(h->find("navigator_layer"), nullptr);
   EXPECT_FALSE(h->rt().particles().auto_updating());
-  for (auto id : timers) EXPECT_FALSE(h->rt().timers().active(id)) << id;
-  for (auto id : tweens) EXPECT_FALSE(h->rt().transitions().active(id)) << id;
+  for (auto id : timers) EXPECT_FALSE(timer_runs(id)) << id;
+  for (auto id : tweens) EXPECT_FALSE(tween_runs(id)) << id;
   h->advance(3000);
   EXPECT_FALSE(fired);
 }
@@ -195,11 +215,7 @@ TEST_F(SalonTest, ALoopingToolSoundFadesOnceTheSalonIsGone) {
   EXPECT_TRUE(audio.is_playing(*channel));
   h->advance(300);
   ASSERT_EQ(h->scene(), "menu");
-  const auto& calls = audio.calls();
-  const bool faded = std::any_of(calls.begin(), calls.end(), [&](const engine::AudioCall& call) {
-    return call.op == engine::AudioOp::FadeOut && call.channel == *channel && call.ms == 200;
-  });
-  EXPECT_TRUE(faded);
+  EXPECT_TRUE(testing_support::faded(audio, *channel));
   h->advance(250);
   EXPECT_FALSE(audio.is_playing(*channel));
 }
@@ -237,38 +253,53 @@ TEST_F(SalonTest, ASecondVisitShowsFreshHairAndAFreshShelf) {
   for (const auto& slot : nav().slots) EXPECT_FALSE(slot->glow && slot->glow->isVisible);
 }
 
-TEST_F(SalonTest, EachReactionIsDrawnFromItsOwnChoices) {
-  using Choices = std::set<std::string>;
+TEST_F(SalonTest, EachReactionIsDrawnWithItsOwnShares) {
+  // Shares of each outcome over many builds. The runtime is seeded, so the counts are the same on every
+  // run; the tolerance is over four standard deviations of 3000 draws, so another seed passes as well,
+  // while a swapped or inverted rule misses by a third or more.
+  using Shares = std::map<std::string, double>;
+  constexpr double third = 1.0 / 3, two_thirds = 2.0 / 3;
   struct Case {
     int id;
-    Choices scissors, trimmer, grow;
+    Shares scissors, trimmer, grow;
   };
   const Case cases[] = {
-      {1, {"happy", "sad"}, {"sad"}, {"surprise", "happy"}},
-      {4, {"happy", "sad"}, {"happy", "sad"}, {"surprise", "sad"}},
+      {1, {{"sad", two_thirds}, {"happy", third}}, {{"sad", 1}}, {{"surprise", two_thirds}, {"happy", third}}},
+      {4, {{"happy", two_thirds}, {"sad", third}}, {{"happy", 0.5}, {"sad", 0.5}},
+       {{"surprise", two_thirds}, {"sad", third}}},
   };
+  constexpr int kDraws = 3000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     enter(c.id);
-    std::set<std::string> shampoo, shower, scissors, trimmer, grow, change, color;
-    for (int i = 0; i < 200; ++i) {
+    std::map<std::string, std::map<std::string, int>> counts;  // field, outcome
+    for (int i = 0; i < kDraws; ++i) {
       game::choose_expressions(salon(), c.id);
       const auto& ch = character();
-      shampoo.insert(ch.shampoo_expression);
-      shower.insert(ch.shower_expression);
-      scissors.insert(ch.scissors_expression);
-      trimmer.insert(ch.trimmer_expression);
-      grow.insert(ch.grow_expression);
-      change.insert(ch.change_expression);
-      color.insert(ch.color_expression);
+      ++counts["shampoo"][ch.shampoo_expression];
+      ++counts["shower"][ch.shower_expression];
+      ++counts["scissors"][ch.scissors_expression];
+      ++counts["trimmer"][ch.trimmer_expression];
+      ++counts["grow"][ch.grow_expression];
+      ++counts["change"][ch.change_expression];
+      ++counts["color"][ch.color_expression];
     }
-    EXPECT_EQ(shampoo, (Choices{"happy", "surprise"}));
-    EXPECT_EQ(shower, (Choices{"happy", "surprise", "sad"}));
-    EXPECT_EQ(scissors, c.scissors);
-    EXPECT_EQ(trimmer, c.trimmer);
-    EXPECT_EQ(grow, c.grow);
-    EXPECT_EQ(change, (Choices{"happy", "surprise"}));
-    EXPECT_EQ(color, (Choices{"happy", "surprise"}));
+    const std::map<std::string, Shares> want{
+        {"shampoo", {{"happy", two_thirds}, {"surprise", third}}},
+        {"shower", {{"happy", 0.3}, {"surprise", 0.1}, {"sad", 0.6}}},
+        {"scissors", c.scissors},
+        {"trimmer", c.trimmer},
+        {"grow", c.grow},
+        {"change", {{"happy", two_thirds}, {"surprise", third}}},
+        {"color", {{"surprise", two_thirds}, {"happy", third}}},
+    };
+    for (const auto& [field, shares] : want) {
+      SCOPED_TRACE(field);
+      for (const auto& [outcome, n] : counts[field])
+        EXPECT_TRUE(shares.contains(outcome)) << outcome << " is no outcome of this field";
+      for (const auto& [outcome, share] : shares)
+        EXPECT_NEAR(static_cast<double>(counts[field][outcome]) / kDraws, share, 0.04) << outcome;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "app/sounds.hpp"
 #include "engine/audio.hpp"
 #include "tests/game/salon_fixture.hpp"
+#include "tests/support/audio_log.hpp"
 
 namespace salon_test {
 namespace {
@@ -216,10 +217,7 @@ TEST_F(ShelfTest, APageTurnTakesTheToolOffAndASnapBackKeepsIt) {
   drag({250, 478}, {150, 478}, 3);
   EXPECT_FALSE(glowing(1));  // at once, before the move ends
   EXPECT_FALSE(salon().tool_channel);
-  bool faded = false;
-  for (const auto& call : h->rt().audio().calls())
-    faded = faded || (call.op == engine::AudioOp::FadeOut && call.channel == *channel && call.ms == 200);
-  EXPECT_TRUE(faded);
+  EXPECT_TRUE(testing_support::faded(h->rt().audio(), *channel));
 }
 
 TEST_F(ShelfTest, APressOnTheSelectedToolSelectsNothingNew) {

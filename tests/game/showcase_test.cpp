@@ -20,6 +20,7 @@
 #include "native/permissions.hpp"
 #include "tests/engine/pictures.hpp"
 #include "tests/game/glasses_fixture.hpp"
+#include "tests/support/audio_log.hpp"
 
 namespace salon_test {
 namespace {
@@ -166,10 +167,7 @@ TEST_F(ShowcaseTest, NextTakesTheToolInUseOffBeforeTheScreenIsBlack) {
   EXPECT_FALSE(salon().tool_channel);
   EXPECT_FALSE(h->rt().particles().get_emitter(game::HairCutEmmiter));
   EXPECT_FALSE(slot(scissors).glow->isVisible);
-  bool faded = false;
-  for (const engine::AudioCall& c : h->rt().audio().calls())
-    faded |= c.op == engine::AudioOp::FadeOut && c.channel == channel && c.ms == 200;
-  EXPECT_TRUE(faded);
+  EXPECT_TRUE(testing_support::faded(h->rt().audio(), channel));
 }
 
 TEST_F(ShowcaseTest, NothingBehindTheFadeCanBeTouched) {

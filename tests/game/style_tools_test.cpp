@@ -13,7 +13,8 @@
 #include "engine/particles.hpp"
 #include "game/effects.hpp"
 #include "game/screen_edges.hpp"
-#include "tests/game/hair_tools_fixture.hpp"
+#include "game/shaping_tools.hpp"
+#include "tests/game/tools_fixture.hpp"
 
 namespace salon_test {
 namespace {
@@ -21,13 +22,9 @@ namespace {
 using engine::Point;
 using game::StrandPtr;
 
-class StyleTest : public HairToolTest {
+class StyleTest : public ToolsTest {
  protected:
-  bool root_timer(const char* name) {
-    const auto& timers = salon().salon_root->timers;
-    const auto it = timers.find(name);
-    return it != timers.end() && h->rt().timers().active(it->second);
-  }
+  bool root_timer(const char* name) { return game::root_timer_running(salon(), name); }
   // How far a strand's turn is from `rotation`, in degrees, the short way round.
   static double off(double rotation, double wanted) {
     const double d = std::fmod(std::fabs(rotation - wanted), 360.0);
@@ -128,11 +125,8 @@ TEST_F(StyleTest, DryerDriesEveryStrandAtOnceAndTheOverlaysOnlyWhileItBlows) {
 
 TEST_F(StyleTest, DryerBlowsBubblesAwayFromTheFinger) {
   enter(1);
-  select("shampoo");
-  const auto [strand, p] = reachable_front();
+  const auto [strand, p] = foam_one_strand();
   ASSERT_TRUE(strand);
-  touch(p);
-  ASSERT_EQ(strand->bubbleTable.size(), 1u);
   const int index = strand->bubbleTable.front();
   const auto bubble = salon().bubble_list.at(index);
 
@@ -174,12 +168,13 @@ TEST_F(StyleTest, DryerGivesNoAirOverTheShelfOrTheTopButtons) {
   h->up(160, salon().shelf_line);
 }
 
+// The flutter runs on its timer, with the finger resting as well as moving.
 TEST_F(StyleTest, FlutterSetsEveryMirroringToExactlyOneOrMinusOne) {
   enter(1);
   for (const StrandPtr& s : hair()) s->xScale = 0.5;
   select("dryer");
   h->down(160, 120);
-  for (int i = 0; i < 60; ++i) h->move(160, 120);
+  h->advance(1000);  // no move: twenty flutters
   for (const StrandPtr& s : hair()) {
     EXPECT_TRUE(s->xScale == 1 || s->xScale == -1) << s->xScale;
     EXPECT_EQ(s->wet_image->xScale, s->xScale);
@@ -187,7 +182,72 @@ TEST_F(StyleTest, FlutterSetsEveryMirroringToExactlyOneOrMinusOne) {
   h->up(160, 120);
 }
 
+TEST_F(StyleTest, OnlyATouchBeginningInTheZoneDriesTheHairAtOnce) {
+  enter(1);
+  shower_everything();
+  select("dryer");
+  const auto wet = [this] {
+    int n = 0;
+    for (const StrandPtr& s : hair()) n += s->wet_alpha == 1;
+    return n;
+  };
+  const int soaked = wet();
+  ASSERT_GT(soaked, 0);
+  const Point over_shelf{160, salon().shelf_line - 10}, zone{160, 120};
+  h->down(over_shelf.x, over_shelf.y);
+  h->move(zone.x, zone.y);  // into the zone: the air blows
+  EXPECT_TRUE(root_timer("hairDryerTimer"));
+  h->move(over_shelf.x, over_shelf.y);
+  h->move(zone.x, zone.y);
+  EXPECT_EQ(wet(), soaked);
+  h->up(zone.x, zone.y);
+  h->down(zone.x, zone.y);
+  EXPECT_EQ(wet(), 0);
+  h->up(zone.x, zone.y);
+}
+
 // ---- Magic wand ----
+
+// "hair_magic" plays once per selection as the tool's sound, and again behind a gate of 150 ms
+// while the finger is above the shelf.
+TEST_F(StyleTest, WandSoundsOncePerSelectionAndBehindItsGateAboveTheShelf) {
+  enter(1);
+  select("magic");
+  const auto [strand, p] = reachable_front();
+  ASSERT_TRUE(strand);
+  strand->yScale = 1;  // full length: no growth holds the wand off the strand
+  game::sync_overlay(*strand);
+  const auto plays = [this] {
+    int n = 0;
+    for (const auto& call : audio().calls())
+      n += call.op == engine::AudioOp::Play && call.file.stem() == "hair_magic";
+    return n;
+  };
+  audio().clear_calls();
+  h->down(p.x, p.y);
+  EXPECT_EQ(plays(), 2);  // the selection's and the gate's
+  ASSERT_TRUE(salon().tool_channel);
+  h->move(p.x, p.y);
+  EXPECT_EQ(plays(), 2);  // within the gate's 150 ms
+  h->advance(170);
+  h->move(p.x, p.y);
+  EXPECT_EQ(plays(), 3);  // the gate again; the selection's stays recorded
+  h->advance(170);
+  const double shelf = salon().shelf_line;
+  salon().shelf_line = p.y - 1;  // the finger below the shelf line
+  h->move(p.x, p.y);
+  EXPECT_EQ(plays(), 3);
+  salon().shelf_line = shelf;
+  h->move(p.x, p.y);
+  EXPECT_EQ(plays(), 4);  // the gate had stayed open
+  h->up(p.x, p.y);
+
+  h->advance(170);
+  select("magic");
+  EXPECT_FALSE(salon().tool_channel);
+  touch(p);
+  EXPECT_EQ(plays(), 6);
+}
 
 TEST_F(StyleTest, WandGrowsAVanishedStrandBackIntoViewATenthPerStep) {
   enter(1);
@@ -233,11 +293,8 @@ TEST_F(StyleTest, WandGrowsAVanishedStrandBackIntoViewATenthPerStep) {
 
 TEST_F(StyleTest, StyleChangeKeepsPlaceTurnScalesColourAndBubbles) {
   enter(4);  // straight ("iron") hair of colour 5
-  select("shampoo");
-  auto [old, p] = reachable_front();
+  auto [old, p] = foam_one_strand();
   ASSERT_TRUE(old);
-  touch(p);
-  ASSERT_EQ(old->bubbleTable.size(), 1u);
   old->xScale = -1;
   old->wet_image->xScale = -1;
   old->wet_image->max_alpha = 0.33;  // the new overlay takes the old one's
@@ -304,6 +361,39 @@ TEST_F(StyleTest, ARestyledVanishedStrandStaysHiddenButTheWandFindsIt) {
   select("magic");
   touch(game::frame_to_content(*now, 0, 0));
   EXPECT_TRUE(now->isVisible);
+}
+
+// ---- Face guard ----
+
+// Inside the face the sprays and the style tools leave the strands hanging behind it alone.
+TEST_F(StyleTest, SpraysAndStyleToolsKeepOffStrandsBehindTheFace) {
+  for (const bool spray : {true, false}) {
+    SCOPED_TRACE(spray ? "spray" : "style");
+    enter(2);
+    // A colour and a style the strands do not have (they all share the character's).
+    if (spray)
+      select("spray", hair().front()->colorIndex % 8 + 1);
+    else
+      select(hair().front()->type == "curl" ? "loose" : "curl");
+    const game::FaceRect face = *salon().face_rect;
+    const Point inside{(face.x1 + face.x2) / 2, (face.y1 + face.y2) / 2 + 20};
+    std::vector<StrandPtr> behind;
+    for (const StrandPtr& s : strands_at(inside))
+      if (s->behind == true) behind.push_back(s);
+    ASSERT_FALSE(behind.empty());
+    const auto kept = [&] {
+      int n = 0;
+      for (const StrandPtr& s : behind) n += std::find(hair().begin(), hair().end(), s) != hair().end();
+      return n;
+    };
+    touch(inside);
+    EXPECT_EQ(kept(), static_cast<int>(behind.size()));
+    // Without the face the same touch replaces them.
+    salon().face_rect.reset();
+    h->advance(40);
+    touch(inside);
+    EXPECT_EQ(kept(), 0);
+  }
 }
 
 // ---- Leaving the salon ----

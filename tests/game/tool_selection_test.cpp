@@ -33,7 +33,7 @@ class ToolSelectionTest : public ToolsTest {
   // Whether the comb still works on eyes_rect: each of its passes starts the comb's pause.
   bool eyes_rect_combs() {
     down({160, 100});
-    const bool combs = salon().salon_root->timers.count("comb_delay") > 0;
+    const bool combs = game::pause_running(salon(), game::ToolPause::comb_delay);
     up({160, 100});
     h->advance(50);
     return combs;
@@ -41,11 +41,6 @@ class ToolSelectionTest : public ToolsTest {
   bool any_glow() {
     for (const auto& s : nav().slots)
       if (s->glow && s->glow->isVisible) return true;
-    return false;
-  }
-  bool faded(int channel) {
-    for (const auto& call : audio().calls())
-      if (call.op == engine::AudioOp::FadeOut && call.channel == channel && call.ms == 200) return true;
     return false;
   }
   // A looping sound recorded as the tool's, as the wand and the dryer leave it.

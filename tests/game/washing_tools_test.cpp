@@ -11,7 +11,7 @@
 #include "engine/audio.hpp"
 #include "engine/particles.hpp"
 #include "game/effects.hpp"
-#include "tests/game/hair_tools_fixture.hpp"
+#include "tests/game/tools_fixture.hpp"
 
 namespace salon_test {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using engine::Point;
 using game::StrandPtr;
 
-class WashingTest : public HairToolTest {
+class WashingTest : public ToolsTest {
  protected:
   // A point `d` from p where the touch reaches a visible strand hanging in front first.
   std::optional<Point> hair_point(Point p, double d) {
@@ -48,6 +48,19 @@ class WashingTest : public HairToolTest {
   static void turn(game::hair_strand& s, double rotation) {
     s.rotation = rotation;
     if (s.wet_image) s.wet_image->rotation = rotation;
+  }
+
+  // Where the water hits the strand (the finger is 70 above it), as far as it can from the bubble
+  // group `bubble`, which stays out of the water's reach of 30.
+  Point water_on(const game::hair_strand& s, int bubble) {
+    const Point c = game::frame_to_content(s, 0, 0);
+    const Point b{salon().bubble_list.at(bubble)->display->x, salon().bubble_list.at(bubble)->display->y};
+    const double reach = s.height * 0.7 * s.yScale + 18;  // the water's reach about the middle
+    Point at = c;
+    for (const Point& q : {Point{c.x, c.y - reach}, Point{c.x, c.y + reach}})
+      if (app::mathlib::lengthOf(q, b) > app::mathlib::lengthOf(at, b)) at = q;
+    EXPECT_GE(app::mathlib::lengthOf(at, b), 30);
+    return at;
   }
 };
 
@@ -133,24 +146,14 @@ class ShowerSwingTest : public WashingTest, public ::testing::WithParamInterface
 
 TEST_P(ShowerSwingTest, TiltedStrandSwingsBackToHangingAndLosesItsBubbles) {
   enter(4);
-  select("shampoo");
-  const auto [strand, p] = reachable_front();
+  const auto [strand, p] = foam_one_strand();
   ASSERT_TRUE(strand);
-  touch(p);
-  ASSERT_EQ(strand->bubbleTable.size(), 1u);
   const int bubble = strand->bubbleTable.front();
 
   turn(*strand, GetParam().from);
   select("shower");
-  // The water lands on the strand's middle; the finger is 70 above it. Keep the bubble itself out of
-  // the water's reach, so that only the swing can wash it off.
-  const Point c = game::frame_to_content(*strand, 0, 0);
-  const Point b{salon().bubble_list.at(bubble)->display->x, salon().bubble_list.at(bubble)->display->y};
-  const double reach = strand->height * 0.7 * strand->yScale + 18;  // the water's reach about the middle
-  Point at = c;
-  for (const Point& q : {Point{c.x, c.y - reach}, Point{c.x, c.y + reach}})
-    if (app::mathlib::lengthOf(q, b) > app::mathlib::lengthOf(at, b)) at = q;
-  ASSERT_GE(app::mathlib::lengthOf(at, b), 30);
+  // Only the swing can wash the bubble off.
+  const Point at = water_on(*strand, bubble);
   h->down(at.x, at.y - 70);
   EXPECT_EQ(strand->wet_alpha, 1);
   EXPECT_TRUE(strand->bubbleTable.empty());
@@ -166,6 +169,49 @@ TEST_P(ShowerSwingTest, TiltedStrandSwingsBackToHangingAndLosesItsBubbles) {
 INSTANTIATE_TEST_SUITE_P(Rotations, ShowerSwingTest,
                          ::testing::Values(SwingCase{200, 360}, SwingCase{100, 0}, SwingCase{-10, 0},
                                            SwingCase{359, 360}));
+
+TEST_F(WashingTest, AStrandHangingStraightKeepsItsBubblesUnderTheShower) {
+  for (const double rotation : {0.0, 360.0, -720.0}) {
+    SCOPED_TRACE(rotation);
+    enter(4);
+    const auto [strand, p] = foam_one_strand();
+    ASSERT_TRUE(strand);
+    const int bubble = strand->bubbleTable.front();
+    turn(*strand, rotation);
+    select("shower");
+    const Point at = water_on(*strand, bubble);
+    h->down(at.x, at.y - 70);
+    EXPECT_EQ(strand->wet_alpha, 1);  // hit
+    h->up(at.x, at.y - 70);
+    h->advance(600);
+    EXPECT_DOUBLE_EQ(strand->rotation, rotation);
+    EXPECT_THAT(strand->bubbleTable, ::testing::ElementsAre(bubble));
+    EXPECT_EQ(salon().bubble_list.count(bubble), 1u);
+  }
+}
+
+TEST_F(WashingTest, BubblesNearTheWaterSinkEvenWhereItMissesTheirStrand) {
+  enter(4);
+  const auto [strand, p] = foam_one_strand();
+  ASSERT_TRUE(strand);
+  const int bubble = strand->bubbleTable.front();
+  const auto group = salon().bubble_list.at(bubble);
+  const Point b{group->display->x, group->display->y};
+  // The water 25 beside the bubble, on the side away from the strand's middle, misses the strand.
+  const Point c = game::frame_to_content(*strand, 0, 0);
+  const Point water{b.x + (b.x < c.x ? -25 : 25), b.y};
+  ASSERT_GT(std::abs(water.x - c.x), strand->width);
+  select("shower");
+  h->down(water.x, water.y - 70);
+  EXPECT_NE(strand->wet_alpha, 1);
+  h->up(water.x, water.y - 70);
+  h->advance(250);
+  EXPECT_GT(group->display->y, b.y);  // sinking while it fades
+  EXPECT_LT(group->display->alpha, 1);
+  h->advance(300);
+  EXPECT_EQ(salon().bubble_list.count(bubble), 0u);
+  EXPECT_FALSE(group->display->is_live());
+}
 
 TEST_F(WashingTest, ShowerWetsOverlaysAndStartsDropsOnlyFromFrontStrands) {
   enter(4);
