@@ -10,15 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "app/config.hpp"
-#include "app/globals.hpp"
-#include "app/main.hpp"
+#include "bench/salon_bench.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
 #include "game/game.hpp"
@@ -31,46 +27,17 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kComb = 5, kScissors = 6;
 
 // The whole game headless, in the salon with character 2, with a tool selected and a finger down.
 class SalonWithTool {
  public:
-  explicit SalonWithTool(int tool) {
-    documents_ = fs::temp_directory_path() / ("salon-tools-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(documents_);
-    engine::RuntimeConfig c;
-    app::config::apply(c);
-    c.headless = true;
-    c.screenWidth = 720;
-    c.screenHeight = 1280;
-    c.resourceDir = SALON_RESOURCE_DIR;
-    c.documentsDir = documents_;
-    c.temporaryDir = documents_;
-    c.picturesDir = documents_;
-    c.device = engine::DeviceProfile::for_target("play");
-    runtime_ = std::make_unique<engine::Runtime>(c);
-    runtime_->set_log_sink([](const std::string&) {});
-    app_ = std::make_unique<app::App>(*runtime_);
-    app::main(*app_, app::StartOptions{"play", false});
-    runtime_->advance(400);
-    app_->choosen_character_id = 2;
-    runtime_->scenes().goto_scene("game");
-    runtime_->advance(1000);
-    salon_ = &dynamic_cast<game::GameScene*>(runtime_->scenes().find("game"))->salon();
+  explicit SalonWithTool(int tool) : game_(2, 1000), salon_(&game_.salon()) {
     game::select_tool(*salon_, *salon_->navigator->slot(tool));
     for (const auto& s : hair()) lengths_.push_back(s->yScale);
-    runtime_->advance(400);
+    rt().advance(400);
   }
-  ~SalonWithTool() {
-    app_.reset();
-    runtime_.reset();
-    std::error_code ec;
-    fs::remove_all(documents_, ec);
-  }
-  engine::Runtime& rt() { return *runtime_; }
+  engine::Runtime& rt() { return game_.rt(); }
   game::Salon& salon() { return *salon_; }
   std::vector<game::StrandPtr>& hair() { return salon_->character->hair_array; }
 
@@ -82,7 +49,7 @@ class SalonWithTool {
     const double y = 170 + 12 * static_cast<double>((frame / 60) % 15);
     return {x, y};
   }
-  void touch(const char* phase, engine::Point p) { runtime_->input().queue_touch(phase, p.x, p.y); }
+  void touch(const char* phase, engine::Point p) { rt().input().queue_touch(phase, p.x, p.y); }
   // The comb's pause between two passes is lifted: the comb works in the coming frame.
   void lift_comb_pause() {
     game::tool_state(*salon_)->pause_until[static_cast<std::size_t>(game::ToolPause::comb_delay)] =
@@ -111,9 +78,7 @@ class SalonWithTool {
   }
 
  private:
-  fs::path documents_;
-  std::unique_ptr<engine::Runtime> runtime_;
-  std::unique_ptr<app::App> app_;
+  bench_support::SalonGame game_;
   game::Salon* salon_ = nullptr;
   std::vector<double> lengths_;
 };

@@ -7,14 +7,10 @@
 // The repetitions' medians are the figures to watch.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
-#include "app/config.hpp"
-#include "app/globals.hpp"
-#include "app/main.hpp"
+#include "bench/salon_bench.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
 #include "game/game.hpp"
@@ -26,37 +22,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class SalonRun {
  public:
-  SalonRun() {
-    documents_ = fs::temp_directory_path() / ("salon-wash-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(documents_);
-    engine::RuntimeConfig c;
-    app::config::apply(c);
-    c.headless = true;
-    c.resourceDir = SALON_RESOURCE_DIR;
-    c.documentsDir = c.temporaryDir = c.picturesDir = documents_;
-    c.device = engine::DeviceProfile::for_target("play");
-    runtime_ = std::make_unique<engine::Runtime>(c);
-    runtime_->set_log_sink([](const std::string&) {});
-    app_ = std::make_unique<app::App>(*runtime_);
-    app::main(*app_, app::StartOptions{"play", false});
-    runtime_->advance(400);
-    app_->choosen_character_id = 1;
-    runtime_->scenes().goto_scene("game");
-    runtime_->advance(1000);
-  }
-  ~SalonRun() {
-    app_.reset();
-    runtime_.reset();
-    std::error_code ec;
-    fs::remove_all(documents_, ec);
-  }
+  SalonRun() : game_(1, 1000, 640, 960) {}
 
-  engine::Runtime& rt() { return *runtime_; }
-  game::Salon& salon() { return dynamic_cast<game::GameScene&>(*rt().scenes().find("game")).salon(); }
+  engine::Runtime& rt() { return game_.rt(); }
+  game::Salon& salon() { return game_.salon(); }
 
   void select(const std::string& type, int color = 0) {
     for (const game::SlotPtr& s : salon().navigator->slots)
@@ -85,9 +56,7 @@ class SalonRun {
   }
 
  private:
-  fs::path documents_;
-  std::unique_ptr<engine::Runtime> runtime_;
-  std::unique_ptr<app::App> app_;
+  bench_support::SalonGame game_;
 };
 
 void BM_ShowerFrameAllWetDripping(benchmark::State& state) {

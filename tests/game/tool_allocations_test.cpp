@@ -1,28 +1,10 @@
 // The tools' busiest paths allocate nothing once warm: a comb step and the frames of a dryer move.
-// Counted by replacing the global allocation function for this test binary; only the counting
-// thread's allocations while `counting` is set are counted.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
 
 #include "app/mathlib.hpp"
 #include "game/shaping_tools.hpp"
-#include "game/tool_handlers.hpp"
+#include "tests/engine/allocation_count.hpp"
 #include "tests/game/tools_fixture.hpp"
-
-namespace {
-thread_local bool counting = false;
-thread_local std::size_t allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace salon_test {
 namespace {
@@ -31,13 +13,13 @@ using engine::Point;
 
 class ToolAllocationsTest : public ToolsTest {
  protected:
+  // The allocations `fn` makes on this thread.
   template <class Fn>
   std::size_t allocations_of(Fn&& fn) {
-    allocations = 0;
-    counting = true;
+    engine_test::count_allocations(true);
     fn();
-    counting = false;
-    return allocations;
+    engine_test::count_allocations(false);
+    return engine_test::allocations_counted();
   }
 };
 
