@@ -6,6 +6,7 @@
 #include "app/settings.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
+#include "engine/particles.hpp"
 #include "game/scenes.hpp"
 #include "native/status_bar.hpp"
 
@@ -28,6 +29,8 @@ void main(App& app, const StartOptions& options) {
   rt.log(start_banner(app));
 
   app.utils = std::make_unique<Utils>(app);
+  // The particle library belongs to the runtime; from here on it moves its particles every frame.
+  rt.particles().start_auto_update();
   app.utils->handleErrors();
   // From here on an error goes to the handler just installed, as it would from any callback.
   rt.guard("main", [&app, &rt] {

@@ -10,6 +10,7 @@
 #include "app/lib_overlay.hpp"
 #include "app/main.hpp"
 #include "app/settings.hpp"
+#include "engine/particles.hpp"
 #include "app/utils.hpp"
 #include "tests/support/harness.hpp"
 
@@ -113,6 +114,7 @@ TEST(Startup, BannerNamesBuildAndTarget) {
   EXPECT_EQ(app::start_banner(h.app()), "Xxxxxxxxxxxxx Tressimo 1.15.p - " + h.rt().device().build + " xxxxxxxxxxxxxX");
   EXPECT_EQ(h.app().effect_next, "fade");
   EXPECT_EQ(h.app().effect_time, 300);
+  EXPECT_TRUE(h.rt().particles().auto_updating());
   h.frames(30);
   EXPECT_EQ(h.scene(), "menu");
 }
