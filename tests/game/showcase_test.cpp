@@ -49,17 +49,8 @@ class ShowcaseTest : public GlassesSalonTest {
     h->advance(1050);
   }
   bool visible(const char* item) { return salon().current_scene->item(item)->display->isVisible; }
-  std::vector<fs::path> photos() {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(h->rt().system().pictures_dir, ec)) out.push_back(e.path());
-    return out;
-  }
-  const engine::AlertRecord* alert(const std::string& title) {
-    for (const auto& a : h->rt().alerts().open())
-      if (a.title == title) return &a;
-    return nullptr;
-  }
+  std::vector<fs::path> photos() { return h->photos(); }
+  const engine::AlertRecord* alert(const std::string& title) { return h->open_alert(title); }
   bool enabled(const std::shared_ptr<engine::PushButton>& b) { return b->enabled(); }
   // Something on the stage showing `image`, or a `width` wide rectangle.
   engine::ObjectPtr on_stage(const std::string& image, double width = -1) {

@@ -122,17 +122,8 @@ class PlayThrough : public testing::TestWithParam<Build> {
     return order;
   }
 
-  std::vector<fs::path> photos() {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(h->rt().system().pictures_dir, ec)) out.push_back(e.path());
-    return out;
-  }
-  const engine::AlertRecord* alert(const std::string& title) {
-    for (const auto& a : h->rt().alerts().open())
-      if (a.title == title) return &a;
-    return nullptr;
-  }
+  std::vector<fs::path> photos() { return h->photos(); }
+  const engine::AlertRecord* alert(const std::string& title) { return h->open_alert(title); }
 
   std::unique_ptr<Harness> h;
 };

@@ -92,6 +92,19 @@ void Harness::key(const std::string& name) {
   runtime_->step();
 }
 
+const engine::AlertRecord* Harness::open_alert(const std::string& title) const {
+  for (const auto& a : runtime_->alerts().open())
+    if (a.title == title) return &a;
+  return nullptr;
+}
+
+std::vector<std::filesystem::path> Harness::photos() const {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(runtime_->system().pictures_dir, ec)) out.push_back(e.path());
+  return out;
+}
+
 engine::ObjectPtr Harness::find(const std::string& name) { return engine::find_by_name(runtime_->stage_ptr(), name); }
 
 }  // namespace testing_support

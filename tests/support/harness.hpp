@@ -56,6 +56,10 @@ class Harness {
   engine::ObjectPtr find(const std::string& name);
   std::string scene() { return runtime_->scenes().current_name(); }
   bool answer(int button) { return runtime_->alerts().answer(button); }
+  // The open alert with this title, or null.
+  const engine::AlertRecord* open_alert(const std::string& title) const;
+  // The files in the pictures folder, where photos are saved.
+  std::vector<std::filesystem::path> photos() const;
   bool screenshot(const std::filesystem::path& file) { return runtime_->screenshot(file); }
   // Moves the system clock (seconds) without running frames.
   void shift_system_time(double seconds) { time_offset_ += seconds; }
