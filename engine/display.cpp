@@ -21,6 +21,22 @@ const char* blend_name(BlendMode mode) {
   return "normal";
 }
 
+const char* kind_name(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::Group: return "group";
+    case ObjectKind::Container: return "container";
+    case ObjectKind::Image: return "image";
+    case ObjectKind::Rect: return "rect";
+    case ObjectKind::Circle: return "circle";
+    case ObjectKind::Line: return "line";
+    case ObjectKind::Text: return "text";
+    case ObjectKind::BitmapText: return "bitmap_text";
+    case ObjectKind::Emitter: return "emitter";
+    case ObjectKind::Button: return "button";
+  }
+  return "object";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tree
 

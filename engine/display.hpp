@@ -26,6 +26,9 @@ namespace engine {
 class DisplayObject;
 class Group;
 
+enum class ObjectKind : std::uint8_t { Group, Container, Image, Rect, Circle, Line, Text, BitmapText, Emitter, Button };
+const char* kind_name(ObjectKind kind);
+
 enum class BlendMode { Normal, Add, Multiply, Screen };
 // "normal", "add", "multiply", "screen"; anything else is normal.
 BlendMode blend_from_name(std::string_view name);
@@ -64,8 +67,11 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   std::string name;  // shown in dumps; scenes look objects up by it
   std::string id;
 
-  // "group", "container", "image", "rect", "circle", "line", "text", "bitmap_text", "emitter", "button".
-  virtual const char* type() const = 0;
+  // What the object is, for switches over object kinds (the renderer, dumps).
+  virtual ObjectKind kind() const = 0;
+  // The kind's name as dumps and scripts show it: "group", "container", "image", "rect", "circle",
+  // "line", "text", "bitmap_text", "emitter", "button".
+  const char* type() const { return kind_name(kind()); }
 
   // The parent group, or null for the stage and removed objects.
   Group* parent() const;
@@ -138,7 +144,7 @@ using ObjectPtr = std::shared_ptr<DisplayObject>;
 class Group : public DisplayObject {
  public:
   static std::shared_ptr<Group> make() { return std::shared_ptr<Group>(new Group()); }
-  const char* type() const override { return "group"; }
+  ObjectKind kind() const override { return ObjectKind::Group; }
 
   // Appends (on top). Takes the object out of its old parent first. Inserting into a removed group
   // makes the object inert too.
@@ -177,7 +183,7 @@ class Group : public DisplayObject {
 class Container : public Group {
  public:
   static std::shared_ptr<Container> make(double w, double h);
-  const char* type() const override { return "container"; }
+  ObjectKind kind() const override { return ObjectKind::Container; }
   // The clipping rectangle (width x height centred on the origin), whatever the anchors.
   Bounds local_box() const override;
 
@@ -195,7 +201,7 @@ struct SheetFrame {
 class ImageRect : public DisplayObject {
  public:
   static std::shared_ptr<ImageRect> make(std::string image, std::string file, double w, double h);
-  const char* type() const override { return "image"; }
+  ObjectKind kind() const override { return ObjectKind::Image; }
   std::string image;
   std::string file;
   std::optional<SheetFrame> frame;  // set for image-sheet frames
@@ -208,7 +214,7 @@ class ImageRect : public DisplayObject {
 class Rect : public DisplayObject {
  public:
   static std::shared_ptr<Rect> make(double w, double h);
-  const char* type() const override { return "rect"; }
+  ObjectKind kind() const override { return ObjectKind::Rect; }
 
  protected:
   Rect() = default;
@@ -218,7 +224,7 @@ class Rect : public DisplayObject {
 class Circle : public DisplayObject {
  public:
   static std::shared_ptr<Circle> make(double radius);
-  const char* type() const override { return "circle"; }
+  ObjectKind kind() const override { return ObjectKind::Circle; }
   double radius = 0;
   bool hit_local(double lx, double ly) const override;
   Bounds local_box() const override { return {-radius, -radius, radius, radius}; }
@@ -232,7 +238,7 @@ class Circle : public DisplayObject {
 class Line : public DisplayObject {
  public:
   static std::shared_ptr<Line> make(double x1, double y1, double x2, double y2);
-  const char* type() const override { return "line"; }
+  ObjectKind kind() const override { return ObjectKind::Line; }
   void append(double px, double py);
   std::vector<Point> points;  // relative to (x, y)
   bool hit_local(double, double) const override { return false; }
@@ -250,7 +256,7 @@ enum class TextAlign { Left, Center, Right };
 class Text : public DisplayObject {
  public:
   static std::shared_ptr<Text> make();
-  const char* type() const override { return "text"; }
+  ObjectKind kind() const override { return ObjectKind::Text; }
   std::string text;
   std::string font;  // a file under the resource directory's "fonts/", e.g. "DejaVuSans-Bold.ttf"
   double fontSize = 12;
@@ -266,7 +272,7 @@ class Text : public DisplayObject {
 class BitmapText : public DisplayObject {
  public:
   static std::shared_ptr<BitmapText> make();
-  const char* type() const override { return "bitmap_text"; }
+  ObjectKind kind() const override { return ObjectKind::BitmapText; }
   std::string text;
   std::string font;  // descriptor name, e.g. "open_sans_regular_64"
   double fontSize = 15;

@@ -105,7 +105,7 @@ using ParticleDeathListener = std::function<void(double x, double y, double scal
 class Emitter : public DisplayObject {
  public:
   ~Emitter() override;
-  const char* type() const override { return "emitter"; }
+  ObjectKind kind() const override { return ObjectKind::Emitter; }
   const std::string& emitter_name() const { return name_; }
   void set_scale(double s) { xScale = yScale = s; }
 

@@ -36,7 +36,7 @@ struct ButtonOptions {
 
 class PushButton : public Group {
  public:
-  const char* type() const override { return "button"; }
+  ObjectKind kind() const override { return ObjectKind::Button; }
   void setEnabled(bool enabled) { enabled_ = enabled; }
   bool enabled() const { return enabled_; }
   void setLabel(const std::string& label);  // the label is measured again
