@@ -109,6 +109,7 @@ class Net {
   void* multi_ = nullptr;  // CURLM*
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
+  std::size_t live_ = 0;  // requests not yet answered or cancelled
   std::uint64_t sent_ = 0;      // sequence of requests, for a stable order of answers due together
   std::uint64_t finished_ = 0;  // sequence of finished transfers (windowed delivery order)
   std::shared_ptr<int> lifeline_ = std::make_shared<int>(0);

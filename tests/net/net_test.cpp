@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/runtime.hpp"
@@ -328,6 +330,25 @@ TEST_F(NetTest, DownloadNamesMustBePlainNames) {
   EXPECT_TRUE(server.requests().empty()) << "refused before sending";
   EXPECT_TRUE(entries(folder.path()).empty());
   EXPECT_FALSE(fs::exists(folder.path().parent_path() / "a.png"));
+}
+
+// In a window, an answer arrives at the first poll after its transfer finished, never inside the call.
+TEST_F(NetTest, WindowedAnswersArriveInTheFirstPollAfterTheyFinish) {
+  engine::NetConfig c = config();
+  c.headless = false;
+  engine::Net net(c);
+  int answers = 0;
+  net.get(url("/a"), [&](const engine::NetAnswer& a) { answers += a.body == "a" ? 1 : 100; });
+  net.get("http://refused.example/", [&](const engine::NetAnswer& a) { answers += a.transport_error ? 10 : 1000; });
+  EXPECT_EQ(answers, 0);
+  net.poll(0);
+  EXPECT_EQ(answers, 10) << "the refused request answers at the first poll";
+  for (int i = 0; i < 500 && answers < 11; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    net.poll(0);
+  }
+  EXPECT_EQ(answers, 11);
+  EXPECT_EQ(net.pending(), 0u);
 }
 
 // Headless, answers arrive at send time + latency of virtual time, before the timers of that frame,
