@@ -242,8 +242,12 @@ RequestId Net::start(const std::string& url, NetListener listener, NetOptions op
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, Transfer::on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-  for (const auto& [name, value] : options.headers)
-    t.request_headers = curl_slist_append(t.request_headers, (name + ": " + value).c_str());
+  for (const auto& [name, value] : options.headers) {
+    const std::string line = name + ": " + value;
+    // A line break would start another header (or the body): such a header is not sent.
+    if (name.empty() || line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) continue;
+    t.request_headers = curl_slist_append(t.request_headers, line.c_str());
+  }
   if (t.request_headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.request_headers);
   if (!config_.server.empty()) {
     // Redirects to other hosts land on the override too (and fail its certificate check), so a run

@@ -106,7 +106,7 @@ struct NetTest : ::testing::Test {
 TEST_F(NetTest, AnswerCarriesStatusHeadersAndBodyAndTheServerSeesTheRequest) {
   engine::Net net(config());
   engine::NetOptions options;
-  options.headers = {{"X-Salon", "yes"}};
+  options.headers = {{"X-Salon", "yes"}, {"X-Bad", "a\r\nX-Injected: 1"}};
   const auto a = fetch(net, url("/doc.php?store=play&v=a+b/c="), options);
   EXPECT_FALSE(a.transport_error) << a.error;
   EXPECT_EQ(a.status, 200);
@@ -120,7 +120,9 @@ TEST_F(NetTest, AnswerCarriesStatusHeadersAndBodyAndTheServerSeesTheRequest) {
   EXPECT_EQ(requests[0].path, "/doc.php");
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(requests[0].query, (Pairs{{"store", "play"}, {"v", "a+b/c="}})) << "in order, as sent";
-  EXPECT_NE(maker_server::to_json_line(requests[0]).find(R"("X-Salon":"yes")"), std::string::npos);
+  const std::string line = maker_server::to_json_line(requests[0]);
+  EXPECT_NE(line.find(R"("X-Salon":"yes")"), std::string::npos) << line;
+  EXPECT_EQ(line.find("X-Injected"), std::string::npos) << "a header with a line break is not sent";
 }
 
 TEST_F(NetTest, FixturesFollowTheRoutesAndErrorStatusesAreAnswers) {
