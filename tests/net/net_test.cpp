@@ -156,14 +156,22 @@ TEST_F(NetTest, FixturesFollowTheRoutesAndErrorStatusesAreAnswers) {
   }
 }
 
-TEST_F(NetTest, RedirectsAreFollowedToHttpsOnly) {
-  server.set_fault("/old.php", fault([](auto& f) { f.redirect = "/doc.php?store=play"; }));
+TEST_F(NetTest, RedirectsAreFollowedAtMostThreeTimes) {
+  // /r0 -> /r1 -> /r2 -> /r3 -> the document.
+  for (int i = 0; i < 4; ++i)
+    server.set_fault("/r" + std::to_string(i), fault([i](auto& f) {
+      f.redirect = i == 3 ? "/doc.php?store=play" : "/r" + std::to_string(i + 1);
+    }));
   engine::Net net(config());
-  const auto a = fetch(net, url("/old.php"));
-  EXPECT_EQ(a.status, 200);
+  const auto a = fetch(net, url("/r1"));
+  EXPECT_EQ(a.status, 200) << a.error;
   EXPECT_EQ(a.body, R"({"doc": "play"})");
   EXPECT_EQ(a.final_url, url("/doc.php?store=play"));
   EXPECT_EQ(a.header("Location"), "") << "the headers are the last response's";
+
+  const auto b = fetch(net, url("/r0"));
+  EXPECT_TRUE(b.transport_error) << "a fourth redirect is refused";
+  EXPECT_NE(b.error.find("redirects"), std::string::npos) << b.error;
 }
 
 TEST_F(NetTest, TransportErrorsAreAnswersWithoutStatus) {
@@ -186,7 +194,6 @@ TEST_F(NetTest, TransportErrorsAreAnswersWithoutStatus) {
       {"wrong certificate", {}, "https://" + stranger.address() + "/doc.php", {}, "certificate"},
       {"http url", {}, "http://" + server.address() + "/doc.php", {}, "only https://"},
       {"redirect to http", fault([&](auto& f) { f.redirect = "http://" + server.address() + "/img/a.png"; }), doc, {}, "\"http\""},
-      {"endless redirects", fault([](auto& f) { f.redirect = "/doc.php?store=play"; }), doc, {}, "redirects"},
       {"timeout", fault([](auto& f) { f.delayMs = 1000; }), doc, impatient, "timed out"},
       {"huge body", fault([](auto& f) { f.hugeBytes = 5u << 20; }), doc, {}, "body too large"},
       {"body over the given limit", {}, doc, tiny, "body too large"},
