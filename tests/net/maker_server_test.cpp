@@ -80,14 +80,18 @@ TEST(MakerServer, ScenarioFaultsAndTheRequestLog) {
   }
 }
 
-TEST(MakerServer, AMalformedScenarioStopsTheStart) {
+TEST(MakerServer, BadStartOptionsStopTheStart) {
   testing_support::TempDir dir;
   write(dir.path() / "scenario.json", "{routes:");
-  maker_server::ServerOptions options;
-  options.scenario = dir.path() / "scenario.json";
-  options.workDir = dir.path();
-  maker_server::Server server(options);
-  EXPECT_THROW(server.start(), std::runtime_error);
+  maker_server::ServerOptions malformed;
+  malformed.scenario = dir.path() / "scenario.json";
+  maker_server::ServerOptions no_fixtures;
+  no_fixtures.fixtures = dir.path() / "missing";
+  for (maker_server::ServerOptions options : {malformed, no_fixtures}) {
+    options.workDir = dir.path();
+    maker_server::Server server(options);
+    EXPECT_THROW(server.start(), std::runtime_error);
+  }
 }
 
 }  // namespace
