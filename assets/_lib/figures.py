@@ -32,9 +32,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 def _hair_generator():
     """The strand generator of images/hair, so that a figure's strands are the salon's pictures."""
     path = os.path.join(HERE, "..", "images", "hair", "hair.gen.py")
-    spec = importlib.util.spec_from_file_location("hair_gen", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("hair_gen", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
