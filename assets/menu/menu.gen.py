@@ -6,7 +6,7 @@
                                     OUTDIR/images/UI/logo_small.svg (112x50): the title, stamped
                                     into photos.
 """
-# inputs: ../images/characters ../_lib
+# inputs: ../images/characters ../images/hair ../_lib
 
 import os
 import sys
@@ -17,9 +17,10 @@ import figures  # noqa: E402
 
 LOGO_CENTRE = (104, 137)
 FEET_Y = 360                     # the characters stand on the rug of _bg.svg
-SCALE = 0.36
-# back to front: (character, x of its centre line)
-GROUP = [(1, 76), (4, 222), (2, 124), (3, 174)]
+SCALE = 0.35
+# back to front: (character, x of its centre line); the boy's hand stays clear of the Play button,
+# which covers content x 219.5 and right of it on the narrowest screens
+GROUP = [(1, 70), (4, 207), (2, 116), (3, 163)]
 
 
 def menu_background():

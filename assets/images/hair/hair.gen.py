@@ -106,7 +106,7 @@ class Lock:
         return [y0 + (y1 - y0) * i / n for i in range(n + 1)]
 
     def outline_points(self, left_edge=None, right_edge=None):
-        """Closed outline: round root cap, right edge down, round tip, left edge up."""
+        """Closed outline: flat rounded root end, right edge down, round tip, left edge up."""
         left_edge = left_edge or (lambda y: self.centre(y) - self.half(y))
         right_edge = right_edge or (lambda y: self.centre(y) + self.half(y))
         w0 = self.half(0)
@@ -116,7 +116,8 @@ class Lock:
         right = [(right_edge(y), y) for y in body]
         left = [(left_edge(y), y) for y in reversed(body)]
         c0 = self.centre(cap)
-        top = [(c0 + w0 * math.cos(math.radians(a)), cap + cap * math.sin(math.radians(a)) + 0.3)
+        # A flat root end: where two roots meet at a parting they close without a notch.
+        top = [(c0 + w0 * math.cos(math.radians(a)), cap + cap * 0.45 * math.sin(math.radians(a)) - cap * 0.55 + 0.3)
                for a in range(195, 345, 15)]
         ct = self.centre(self.tip - rt)
         tip = [(ct + rt * math.cos(math.radians(a)), self.tip - rt + rt * math.sin(math.radians(a)))
@@ -278,10 +279,11 @@ def shapes(infix):
 
 
 def root_mask(w, h, ay):
-    """Softens the lock's root above the anchor, so that roots blend where strands cross."""
+    """Softens the lock's root above the anchor, so that roots blend where strands cross; only a
+    little, so that two roots meeting at a parting still close over the scalp."""
     return ('<linearGradient id="rootfade" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="%s">'
-            '<stop offset="0" stop-color="#fff" stop-opacity="0"/>'
-            '<stop offset="0.35" stop-color="#fff" stop-opacity="0.45"/><stop offset="1" stop-color="#fff"/>'
+            '<stop offset="0" stop-color="#fff" stop-opacity="0.7"/>'
+            '<stop offset="0.35" stop-color="#fff" stop-opacity="0.9"/><stop offset="1" stop-color="#fff"/>'
             '</linearGradient><mask id="root" maskUnits="userSpaceOnUse" x="0" y="0" width="%d" height="%d">'
             '<rect width="%d" height="%d" fill="url(#rootfade)"/></mask>' % (fmt(ay + 2.5), w, h, w, h))
 
@@ -335,28 +337,28 @@ def strand_svg(infix, rgb):
 
 
 def wet_svg(infix):
-    """A cool wet sheen on the strand's silhouette; the game fades it in over the strand."""
+    """Wet hair: a touch darker, with sharp glossy highlights and drops; the game fades it in over
+    the strand up to a maximum alpha per colour. No pale veil, so dark hair stays dark."""
     w, h, ax, ay = STYLES[infix]
     lock, outline, d = shapes(infix)
+    if infix == "_curly":
+        streaks = [lock.ribbon(-0.45, 0.35, 3, CURL_START)]
+    else:
+        streaks = [lock.ribbon(-0.42, 0.32, 6, lock.tip * 0.62), lock.ribbon(0.28, 0.22, 26, lock.tip * 0.78),
+                   lock.ribbon(-0.1, 0.16, lock.tip * 0.55, lock.tip * 0.9)]
     out = [
         '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">' % (w, h, w, h),
         "<defs>",
-        '<linearGradient id="g" gradientUnits="userSpaceOnUse" x1="%s" y1="0" x2="%s" y2="0">'
-        % (fmt(ax - 5), fmt(ax + 7.5)),
-        '<stop offset="0" stop-color="#a9cdf0" stop-opacity="0.35"/>',
-        '<stop offset="0.4" stop-color="#e8f4ff" stop-opacity="0.6"/>',
-        '<stop offset="1" stop-color="#a9cdf0" stop-opacity="0.35"/>',
-        "</linearGradient>",
         '<clipPath id="c"><path d="%s"/></clipPath>' % outline,
         root_mask(w, h, ay),
         "</defs>",
         '<g mask="url(#root)">',
-        '<path d="%s" fill="url(#g)"/>' % outline,
+        '<path d="%s" fill="#1a0f14" opacity="0.45"/>' % outline,
         '<g clip-path="url(#c)">',
     ]
     for p in d.get("sheens_stroke", []):
-        out.append('<path d="%s" fill="none" stroke="#ffffff" stroke-width="1.4" stroke-linecap="round"/>' % p)
-    for p in d["sheens"] + d["glints"]:
+        out.append('<path d="%s" fill="none" stroke="#ffffff" stroke-width="1" stroke-linecap="round"/>' % p)
+    for p in streaks:
         out.append('<path d="%s" fill="#ffffff"/>' % p)
     # a few glossy drops along the lock
     for i in range(1, 6):
@@ -365,7 +367,6 @@ def wet_svg(infix):
         r = min(1.1, lock.half(y) * 0.4)
         out.append('<circle cx="%s" cy="%s" r="%s" fill="#ffffff"/>' % (fmt(x), fmt(y), fmt(r)))
     out.append("</g>")
-    out.append('<path d="%s" fill="none" stroke="#cfe6ff" stroke-width="0.7" opacity="0.8"/>' % outline)
     out.append("</g>")
     out.append("</svg>")
     return "\n".join(out) + "\n"
