@@ -136,6 +136,9 @@ def hairdo_1():
             h.cap(k, part, 44, centre, radii, 104, spread=8, top_allow=8)
     for k, s in h.each("crown"):
         h.cap(k, part, 40, centre, radii, 108, extra=2)
+    # The first crown strand right of the parting lies flat: turned up like its neighbours, it leaves a
+    # notch at the parting where the wallpaper shows through on large screens.
+    h.entries[71]["rotation"] = -86.5  # strand 72
     for k, s, side, u in h.sides():
         h.set(k, -side * (9 + 10 * u) + h.jitter(4), 100 + 28 * u + h.jitter(8), outward(side))
     for k, s in h.each("behind"):
