@@ -64,8 +64,8 @@ std::shared_ptr<ImageSheet> load_sheet(App& app, const std::string& sprite_data,
 // ---------------------------------------------------------------------------------------------
 // Sprite
 
-Sprite::Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> sheet)
-    : Item(std::move(image)), sheet(std::move(sheet)), rt_(app.rt) {
+Sprite::Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> frames)
+    : Item(std::move(image)), sheet(std::move(frames)), rt_(app.rt) {
   show_frame();
 }
 
@@ -204,7 +204,7 @@ void stop_channel(App& app, Item& member) {
 
 }  // namespace
 
-SceneObject::SceneObject(App& app, const ObjectParams& params) : group(make_view(app, params)), app_(app) {
+SceneObject::SceneObject(App& app, const ObjectParams& options) : group(make_view(app, options)), app_(app) {
   display = group;
 }
 

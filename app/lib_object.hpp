@@ -61,7 +61,7 @@ struct ImageSheet {
 // An animated picture: frames of an image sheet shown in turn on a timer.
 class Sprite : public Item {
  public:
-  Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> sheet);
+  Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> frames);
   ~Sprite() override;  // stops the frame timer, which would otherwise fire for ever
   Kind kind() const override { return Kind::sprite; }
 
@@ -117,7 +117,7 @@ struct ObjectParams {
 
 class SceneObject : public Item {
  public:
-  SceneObject(App& app, const ObjectParams& params = {});
+  SceneObject(App& app, const ObjectParams& options = {});
   Kind kind() const override { return Kind::scene_object; }
 
   // The record's display group (a Container when it clips); the same object as `display`.

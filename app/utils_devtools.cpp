@@ -76,21 +76,21 @@ void Utils::screenshotButton(int mode) {
     auto s = weak.lock();
     if (!s) return false;
     if (event.phase != "began") return true;
-    engine::Runtime& rt = s->rt;
+    engine::Runtime& runtime = s->rt;
     const std::string name = "shots_android_" + std::to_string(s->shots) + ".jpg";
-    if (const auto file = rt.files().path(name, engine::Dir::Documents)) {
+    if (const auto file = runtime.files().path(name, engine::Dir::Documents)) {
       if (mode == 2) {
         // The current scene's view stands for the older scene manager's scene; the stage without one.
-        engine::Scene* scene = rt.scenes().current();
-        rt.capture_object(scene && scene->view ? *scene->view : rt.stage(), *file);
+        engine::Scene* scene = runtime.scenes().current();
+        runtime.capture_object(scene && scene->view ? *scene->view : runtime.stage(), *file);
       } else if (mode == 3) {
-        rt.capture_object(rt.stage(), *file);
+        runtime.capture_object(runtime.stage(), *file);
       } else {
-        rt.screenshot(*file);
+        runtime.screenshot(*file);
       }
     }
     ++s->shots;
-    rt.log("taking screenshot: " + name);
+    runtime.log("taking screenshot: " + name);
     return true;
   });
   state.strips.push_back(std::move(strip));

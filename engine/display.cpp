@@ -244,12 +244,12 @@ Bounds DisplayObject::contentBounds() const {
 
 ListenerId DisplayObject::addTouchListener(TouchListener listener) {
   if (removed_ || !listener) return 0;
-  const ListenerId id = next_listener_++;
-  listeners_.add(id, std::move(listener));
-  return id;
+  const ListenerId added = next_listener_++;
+  listeners_.add(added, std::move(listener));
+  return added;
 }
 
-void DisplayObject::removeTouchListener(ListenerId id) { listeners_.remove(id); }
+void DisplayObject::removeTouchListener(ListenerId listener) { listeners_.remove(listener); }
 
 void DisplayObject::removeTouchListeners() { listeners_.clear(); }
 

@@ -106,7 +106,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   // Touch listeners, called in the order added.
   ListenerId addTouchListener(TouchListener listener);
-  void removeTouchListener(ListenerId id);
+  void removeTouchListener(ListenerId listener);
   void removeTouchListeners();
   bool has_touch_listeners() const;
   // Calls every listener of this object directly (no hit test); true when one consumed the event.

@@ -66,7 +66,7 @@ struct Emitter::Attachment {
 // ---------------------------------------------------------------------------------------------
 // Emitter
 
-Emitter::Emitter(std::string name, bool loop) : name_(std::move(name)), loop_(loop) { this->name = name_; }
+Emitter::Emitter(std::string emitter_name, bool loop) : name_(std::move(emitter_name)), loop_(loop) { name = name_; }
 
 Emitter::~Emitter() = default;
 
@@ -398,8 +398,8 @@ void Particles::advance(Emitter::Attachment& a, const Emitter& e, double dt_ms) 
       sprite.x = static_cast<float>(m.x);
       sprite.y = static_cast<float>(m.y);
       sprite.scale = static_cast<float>(m.scale * m.scale_factor);
-      const bool moving = m.vx != 0 || m.vy != 0;
-      sprite.rotation = static_cast<float>(s.orient_to_motion && moving ? heading(m.vx, m.vy) + m.spin
+      const bool in_motion = m.vx != 0 || m.vy != 0;
+      sprite.rotation = static_cast<float>(s.orient_to_motion && in_motion ? heading(m.vx, m.vy) + m.spin
                                            : s.orient_to_motion         ? sprite.rotation
                                                                         : m.spin);
       sprite.alpha = static_cast<float>(m.opacity);

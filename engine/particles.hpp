@@ -117,7 +117,7 @@ class Emitter : public DisplayObject {
  private:
   friend class Particles;
   struct Attachment;
-  Emitter(std::string name, bool loop);
+  Emitter(std::string emitter_name, bool loop);
 
   std::string name_;
   bool loop_ = false;

@@ -56,17 +56,17 @@ bool MenuRoot::button_press(app::Item* button) {
   buttons_enabled = false;
   app_.sounds->buttonSound();
 
-  auto params = press_bounce("transition");
+  auto bounce_params = press_bounce("transition");
   std::weak_ptr<Animated> weak_root = weak_from_this();
   const bool to_choice = button->display->name == "button_start";
-  params.callback = [this, weak_root, to_choice] {
+  bounce_params.callback = [this, weak_root, to_choice] {
     if (weak_root.expired()) return;
     if (to_choice) app_.rt.scenes().goto_scene("choose_menu", app_.effect_next, app_.effect_time);
     set_timer(app_.rt.timers().after(300, [this, weak_root](int) {
       if (!weak_root.expired()) buttons_enabled = true;
     }));
   };
-  app::ui_effects::bounce(app_, button->shared_from_this(), params);
+  app::ui_effects::bounce(app_, button->shared_from_this(), bounce_params);
   return true;
 }
 

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, MenuLayout,
                                          LayoutCase{"itunes", "1.15.i", true, false},
                                          LayoutCase{"windows", "1.15.w", true, false},
                                          LayoutCase{"tarvessa", "1.15.t", false, true}),
-                         [](const auto& info) { return std::string(info.param.target); });
+                         [](const auto& test_case) { return std::string(test_case.param.target); });
 
 TEST(Menu, PlayBouncesThenOpensTheChoiceAndTheMenuRemovesItself) {
   Harness h;
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 h.move(p.x + 5, p.y);
                                 h.up(p.x + 5, p.y);
                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Menu, HiddenPlayAreaActsLikePlay) {
   Harness h;
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SwitchCase{"music_on", R"({"music":true,"sound":true})", "menu/button_sound_11.png"},
                     SwitchCase{"music_off", R"({"music":false,"sound":true})", "menu/button_sound_12.png"},
                     SwitchCase{"first_launch", "", "menu/button_sound_11.png"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Menu, QuickTapsOnTheMusicSwitchToggleTheMusicOnceWithTheFinalState) {
   TempDir dir;
