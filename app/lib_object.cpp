@@ -7,7 +7,11 @@
 #include "app/settings.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
+#include "engine/audio.hpp"
+#include "engine/files.hpp"
+#include "engine/properties.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 
 namespace app {
 namespace {
@@ -433,7 +437,7 @@ ItemPtr SceneObject::add_image(const ImageDef& def, engine::Group* parent) {
       if (key == "ignore_pause") {
         item->ignore_pause = value.isBool() && value.asBool();
       } else {
-        d.set_property(key, value);
+        engine::set_property(d, key, value);
       }
     }
   }

@@ -5,6 +5,7 @@
 #include "app/globals.hpp"
 #include "app/log.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 
 namespace app {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/files.hpp"
 #include "engine/runtime.hpp"
 
 namespace engine {

@@ -6,6 +6,8 @@
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
+#include "engine/timers.hpp"
 #include "game/screen_edges.hpp"
 #include "game/ui_button.hpp"
 
@@ -119,7 +121,7 @@ void ChooseMenu::light(int index, bool on) {
 }
 
 bool ChooseMenu::touch_character(int index, const engine::TouchEvent& event) {
-  if (event.phase != "began") return true;
+  if (event.phase != engine::TouchPhase::Began) return true;
   if (index == selected) {
     // The character stops listening, so further touches during the fade do nothing.
     if (engine::DisplayObject* character = shown_object(*root, numbered("character_", index)))

@@ -8,6 +8,10 @@
 #include "app/ui_effects.hpp"
 #include "app/utils.hpp"
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
+#include "engine/system.hpp"
+#include "engine/timers.hpp"
+#include "engine/widgets.hpp"
 #include "game/screen_edges.hpp"
 
 namespace game {
@@ -170,7 +174,7 @@ void Menu::add_privacy_link(engine::Group& layer) {
   privacy->display->addTouchListener([this, weak](engine::TouchEvent& event) {
     auto self = weak.lock();
     if (!self || !self->buttons_enabled) return false;  // passed on to what lies below
-    if (event.phase == "began") open_privacy_prompt();
+    if (event.phase == engine::TouchPhase::Began) open_privacy_prompt();
     return true;
   });
   root->add_item("privacy", privacy);

@@ -3,6 +3,7 @@
 
 #include "app/database.hpp"
 #include "app/load_save.hpp"
+#include "engine/system.hpp"
 #include "tests/app/utils_fixture.hpp"
 
 using utils_test::Game;

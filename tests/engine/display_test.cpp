@@ -1,4 +1,5 @@
 #include "engine/display.hpp"
+#include "engine/properties.hpp"
 
 #include <gtest/gtest.h>
 
@@ -317,7 +318,7 @@ TEST(DisplayTree, RemovedSubtreeIsInert) {
   EXPECT_FALSE(g->has_touch_listeners());
   EXPECT_FALSE(child->has_touch_listeners());
   engine::TouchEvent e;
-  EXPECT_FALSE(child->dispatchTouch(e));
+  EXPECT_FALSE(child->dispatch_touch(e));
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(child->addTouchListener([](engine::TouchEvent&) { return true; }), 0u);
 
@@ -367,7 +368,7 @@ TEST(DisplayTree, ListenersChangedDuringTheirOwnDispatch) {
   second = r->addTouchListener([&](engine::TouchEvent&) { return calls.push_back(2), true; });
   r->addTouchListener([&](engine::TouchEvent&) { return calls.push_back(3), false; });
   engine::TouchEvent e;
-  EXPECT_FALSE(r->dispatchTouch(e));
+  EXPECT_FALSE(r->dispatch_touch(e));
   EXPECT_EQ(calls, (std::vector<int>{1, 3}));
   EXPECT_EQ(e.target.lock(), r);
 }
@@ -387,7 +388,7 @@ TEST(DisplayTree, ObjectRemovedByItsOwnListener) {
     r->addTouchListener([&](engine::TouchEvent&) { return ++later, false; });
   }
   engine::TouchEvent e;
-  EXPECT_TRUE(root->child(1)->dispatchTouch(e));
+  EXPECT_TRUE(root->child(1)->dispatch_touch(e));
   EXPECT_EQ(later, 0);  // its listeners went with it
   EXPECT_TRUE(weak.expired());
 }
@@ -419,7 +420,7 @@ TEST(DisplayProperties, SetByNameFromDynamicValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(r->set_property(c.key, c.value), c.accepted);
+    EXPECT_EQ(engine::set_property(*r, c.key, c.value), c.accepted);
   }
   EXPECT_EQ(r->x, 12.5);
   EXPECT_EQ(r->y, -3);
@@ -432,7 +433,7 @@ TEST(DisplayProperties, SetByNameFromDynamicValues) {
   EXPECT_EQ(r->blendMode, engine::BlendMode::Screen);
   EXPECT_EQ(r->fill.g, 0.5);
   EXPECT_EQ(r->fill.a, 0.5);
-  EXPECT_TRUE(r->set_property("fill", rgb));
+  EXPECT_TRUE(engine::set_property(*r, "fill", rgb));
   EXPECT_EQ(r->fill.r, 1);
   EXPECT_EQ(r->fill.a, 1);  // three components: opaque
 }

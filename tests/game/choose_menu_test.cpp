@@ -8,6 +8,8 @@
 
 #include "app/globals.hpp"
 #include "app/utils.hpp"
+#include "engine/audio.hpp"
+#include "engine/scenes.hpp"
 #include "game/choose_menu.hpp"
 #include "tests/game/menu_support.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -11,6 +11,8 @@
 #include "app/globals.hpp"
 #include "app/utils.hpp"
 #include "engine/particles.hpp"
+#include "engine/scenes.hpp"
+#include "engine/system.hpp"
 #include "game/game.hpp"
 #include "game/glasses.hpp"
 #include "game/items.hpp"

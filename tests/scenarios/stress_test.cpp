@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/runtime.hpp"
+#include "engine/system.hpp"
+#include "engine/timers.hpp"
 #include "engine/widgets.hpp"
 #include "tests/scenarios/scenario_support.hpp"
 
