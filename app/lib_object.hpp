@@ -29,7 +29,10 @@ class Item : public Animated {
   virtual Kind kind() const { return Kind::plain; }
 
   // The display object as a group; null when it is none.
-  std::shared_ptr<engine::Group> as_group() const { return std::dynamic_pointer_cast<engine::Group>(display); }
+  std::shared_ptr<engine::Group> as_group() const {
+    engine::Group* group = display ? engine::as_group(*display) : nullptr;
+    return group ? std::shared_ptr<engine::Group>(display, group) : nullptr;
+  }
 
   // The record's current sound (the sound functions below keep these).
   std::optional<int> sound_channel;

@@ -89,7 +89,8 @@ void BM_DryerFrameAllStrands(benchmark::State& state) {
   SalonRun run;
   run.select("dryer");
   run.touch(engine::TouchPhase::Began, run.sweep(0));
-  for (int i = 1; i < 300; ++i) run.touch(engine::TouchPhase::Moved, run.sweep(i));  // the air particles fill the screen
+  // The air particles fill the screen.
+  for (int i = 1; i < 300; ++i) run.touch(engine::TouchPhase::Moved, run.sweep(i));
   int step = 300;
   for (auto _ : state) {
     state.PauseTiming();

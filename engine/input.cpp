@@ -22,7 +22,13 @@ ListenerId Input::add(ListenerList<F>& list, F listener) {
 // ---------------------------------------------------------------------------------------------
 // Queue
 
-const char* phase_name(KeyPhase phase) { return phase == KeyPhase::Up ? "up" : "down"; }
+const char* phase_name(KeyPhase phase) {
+  switch (phase) {
+    case KeyPhase::Down: return "down";
+    case KeyPhase::Up: return "up";
+  }
+  return "down";
+}
 
 void Input::queue_touch(TouchPhase phase, double x, double y) {
   queue_.push_back({.kind = QueuedKind::Touch, .touch_phase = phase, .name = {}, .x = x, .y = y});

@@ -148,8 +148,6 @@ class Runtime {
   std::shared_ptr<BitmapText> newBitmapText(Group* parent, const std::string& text, const std::string& font,
                                             double size);
   std::shared_ptr<PushButton> newButton(Group* parent, ButtonOptions options);
-  // What the texts made here measure themselves with (the renderer's fonts).
-  std::weak_ptr<const TextMetrics> text_metrics() const { return text_metrics_; }
 
   // The frame loop. step() runs one frame (advancing the virtual clock by 1000/fps in headless runs).
   void step();

@@ -383,7 +383,8 @@ TEST_F(InputTest, QueuedInputWaitsForDelivery) {
   std::vector<std::string> keys;
   input.addKeyListener([&](const engine::KeyEvent& e) {
     keys.push_back(engine::phase_name(e.phase));
-    if (e.phase == engine::KeyPhase::Down) input.queue_key(engine::KeyPhase::Up, "back");  // queued while delivering: next frame
+    // Queued while delivering: next frame.
+    if (e.phase == engine::KeyPhase::Down) input.queue_key(engine::KeyPhase::Up, "back");
     return false;
   });
   input.queue_touch(engine::TouchPhase::Began, 50, 50);

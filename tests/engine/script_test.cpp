@@ -27,7 +27,8 @@ class PadScene : public engine::Scene {
     pad->x = 160;
     pad->y = 240;
     pad->addTouchListener([this](engine::TouchEvent& e) {
-      log_.push_back(std::string(engine::phase_name(e.phase)) + " " + engine::format_number(e.x) + "," + engine::format_number(e.y));
+      log_.push_back(std::string(engine::phase_name(e.phase)) + " " + engine::format_number(e.x) + "," +
+                     engine::format_number(e.y));
       return true;
     });
     view->insert(pad);

@@ -33,7 +33,9 @@ class ButtonTest : public ::testing::Test {
     o.height = 20;
     o.name = "button_start";
     o.onRelease = [this](engine::ButtonEvent&) { ++releases; };
-    o.onEvent = [this](engine::ButtonEvent& e) { events.push_back(std::string(engine::phase_name(e.phase)) + (e.inside ? ":in" : ":out")); };
+    o.onEvent = [this](engine::ButtonEvent& e) {
+      events.push_back(std::string(engine::phase_name(e.phase)) + (e.inside ? ":in" : ":out"));
+    };
     auto b = rt->newButton(&rt->stage(), std::move(o));
     b->x = x;
     b->y = y;

@@ -258,7 +258,9 @@ TEST_P(PlayThrough, FromTheMenuToTheShowcaseAndBack) {
 INSTANTIATE_TEST_SUITE_P(EveryStore, PlayThrough,
                          testing::Values(Build{"play", 1}, Build{"itunes", 2}, Build{"amazon", 3},
                                          Build{"windows", 4}),
-                         [](const testing::TestParamInfo<Build>& test_case) { return std::string(test_case.param.target); });
+                         [](const testing::TestParamInfo<Build>& test_case) {
+                           return std::string(test_case.param.target);
+                         });
 
 }  // namespace
 }  // namespace scenario

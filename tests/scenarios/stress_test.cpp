@@ -134,7 +134,7 @@ class RandomChild {
   void collect(const engine::ObjectPtr& object, std::vector<engine::ObjectPtr>& out) {
     if (!object->isVisible || !object->is_live()) return;
     if (object->has_touch_listeners()) out.push_back(object);
-    if (auto group = std::dynamic_pointer_cast<engine::Group>(object))
+    if (const engine::Group* group = engine::as_group(*object))
       for (const auto& child : group->children()) collect(child, out);
   }
   Point on_something() {
