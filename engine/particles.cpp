@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/files.hpp"
-#include "engine/runtime.hpp"
 
 namespace engine {
 
@@ -89,15 +87,15 @@ std::size_t Emitter::particle_count() const {
 // ---------------------------------------------------------------------------------------------
 // Types and emitters
 
-Particles::Particles(Runtime& runtime)
-    : runtime_(runtime), rng_(static_cast<std::uint32_t>(runtime.config().seed * 2654435761u + 17)) {}
+Particles::Particles(ParticlesConfig config)
+    : config_(std::move(config)), rng_(static_cast<std::uint32_t>(config_.seed * 2654435761u + 17)) {}
 
 Particles::~Particles() = default;
 
 void Particles::start_auto_update() {
   if (auto_update_) return;
   auto_update_ = true;
-  last_frame_ms_ = runtime_.now_ms();
+  last_frame_ms_ = config_.clock ? config_.clock() : 0;
 }
 
 void Particles::cleanup() {
@@ -129,10 +127,7 @@ Emitter* Particles::find(std::string_view name) const {
 void Particles::resolve_pictures(Type& type) {
   type.current.clear();
   for (const auto& picture : type.settings.pictures) {
-    const Files& files = runtime_.files();
-    const auto chosen = files.image_file(picture, Dir::Resource, runtime_.use_hd());
-    const auto path = chosen ? files.path(*chosen, Dir::Resource) : std::nullopt;
-    const std::string file = path ? path->string() : std::string();
+    const std::string file = config_.picture_file ? config_.picture_file(picture) : std::string();
     auto it = std::find(type.files.begin(), type.files.end(), file);
     if (it == type.files.end()) it = type.files.insert(type.files.end(), file);
     type.current.push_back(static_cast<std::uint32_t>(it - type.files.begin()));
@@ -336,7 +331,7 @@ void Particles::update_emitter(Emitter& e, double dt_ms) {
   const auto listener = e.on_death_;
   const std::uint64_t generation = generation_;
   for (const Death& d : deaths_) {
-    runtime_.guard("particle death listener", [&] { (*listener)(d.x, d.y, d.scale); });
+    run_guarded(config_.guard, "particle death listener", [&] { (*listener)(d.x, d.y, d.scale); });
     if (generation_ != generation) return;
   }
 }
@@ -349,9 +344,7 @@ void Particles::advance(Emitter::Attachment& a, const Emitter& e, double dt_ms) 
   const bool push = s.random_motion_mode == 2 && s.random_motion_interval > 0;
 
   // The visible screen in content units, and the way there from the particles' frame.
-  const Screen& screen = runtime_.screen();
-  const Bounds visible{screen.realOriginX, screen.realOriginY, screen.realOriginX + screen.actualContentWidth,
-                       screen.realOriginY + screen.actualContentHeight};
+  const Bounds visible = config_.visible_area ? config_.visible_area() : Bounds{};
   Affine to_content;
   double frame_scale = 1;
   if (s.kill_outside_screen) {

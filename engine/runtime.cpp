@@ -99,7 +99,21 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Grou
     audio_ = std::make_unique<Audio>(std::move(audio));
     renderer_ = std::make_unique<Renderer>(config_, screen_, *files_);
     text_metrics_ = make_text_metrics(*renderer_);
-    particles_ = std::make_unique<Particles>(*this);
+    ParticlesConfig particles;
+    particles.seed = config_.seed;
+    particles.clock = clock;
+    particles.guard = guard;
+    particles.picture_file = [this](const std::string& picture) {
+      const auto chosen = files_->image_file(picture, Dir::Resource, use_hd());
+      const auto path = chosen ? files_->path(*chosen, Dir::Resource) : std::nullopt;
+      return path ? path->string() : std::string();
+    };
+    particles.visible_area = [this] {
+      const Screen& s = screen_;
+      return Bounds{s.realOriginX, s.realOriginY, s.realOriginX + s.actualContentWidth,
+                    s.realOriginY + s.actualContentHeight};
+    };
+    particles_ = std::make_unique<Particles>(std::move(particles));
     start_wall_ms_ = wall_ms();
   } catch (...) {
     particles_.reset();
