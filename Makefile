@@ -3,18 +3,21 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 DEBUG := build/debug
 SANITIZE := build/sanitize
+TSAN := build/tsan
+# WERROR=ON turns warnings into errors (CI); unset, the build folder keeps its setting.
+CONFIGURE_FLAGS := $(if $(WERROR),-DSALON_WERROR=$(WERROR))
 
-.PHONY: run test deps release debug bench gallery serve sanitize clean
+.PHONY: run test deps release debug bench gallery serve sanitize tsan clean
 
 deps:
 	@scripts/install-deps
 
 release: deps
-	@cmake --preset release >/dev/null
+	@cmake --preset release $(CONFIGURE_FLAGS) >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 debug: deps
-	@cmake --preset debug >/dev/null
+	@cmake --preset debug $(CONFIGURE_FLAGS) >/dev/null
 	@cmake --build $(DEBUG) -j $(JOBS)
 
 run: release
@@ -28,9 +31,15 @@ test: debug
 	@cd $(DEBUG) && ctest --output-on-failure -j $(JOBS)
 
 sanitize: deps
-	@cmake --preset sanitize >/dev/null
+	@cmake --preset sanitize $(CONFIGURE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer: the engine's tests (the renderer's worker threads among them).
+tsan: deps
+	@cmake --preset tsan $(CONFIGURE_FLAGS) >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target engine_tests
+	@cd $(TSAN) && ctest --output-on-failure -j $(JOBS)
 
 bench: release
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=10 --benchmark_report_aggregates_only=true; done

@@ -4,6 +4,7 @@
 
 #include "app/globals.hpp"
 #include "app/load_save.hpp"
+#include "engine/files.hpp"
 
 namespace app::database {
 namespace {

@@ -42,7 +42,7 @@ void PerformanceOutput::update(double now_ms) {
   samples_[next_] = rate_;
   next_ = (next_ + 1) % kSamples;
   stored_ = std::min(stored_ + 1, kSamples);
-  app_.rt.setText(*framerate, "FPS: " + std::to_string(rate_) + " (min: " + std::to_string(min()) + ")");
+  framerate->set_text("FPS: " + std::to_string(rate_) + " (min: " + std::to_string(min()) + ")");
 }
 
 }  // namespace app::fps

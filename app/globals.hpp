@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
 
 namespace native {
 class PermissionPopup;
@@ -42,7 +43,7 @@ struct App {
   std::unique_ptr<Utils> utils;
   std::unique_ptr<Sounds> sounds;
   std::string suffix;  // "" or "-hd"
-  std::string effect_next = "fade";
+  engine::SceneEffect effect_next = engine::SceneEffect::Fade;
   double effect_time = 300;
   int choosen_character_id = 4;
   bool KEY_EVENT_BLOCKED = false;

@@ -4,6 +4,7 @@
 #include "app/log.hpp"
 #include "app/ui_effects.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 
 namespace app::lib_loading {
 

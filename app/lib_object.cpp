@@ -7,7 +7,11 @@
 #include "app/settings.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
+#include "engine/audio.hpp"
+#include "engine/files.hpp"
+#include "engine/properties.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 
 namespace app {
 namespace {
@@ -64,8 +68,8 @@ std::shared_ptr<ImageSheet> load_sheet(App& app, const std::string& sprite_data,
 // ---------------------------------------------------------------------------------------------
 // Sprite
 
-Sprite::Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> sheet)
-    : Item(std::move(image)), sheet(std::move(sheet)), rt_(app.rt) {
+Sprite::Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> frames)
+    : Item(std::move(image)), sheet(std::move(frames)), rt_(app.rt) {
   show_frame();
 }
 
@@ -204,7 +208,7 @@ void stop_channel(App& app, Item& member) {
 
 }  // namespace
 
-SceneObject::SceneObject(App& app, const ObjectParams& params) : group(make_view(app, params)), app_(app) {
+SceneObject::SceneObject(App& app, const ObjectParams& options) : group(make_view(app, options)), app_(app) {
   display = group;
 }
 
@@ -433,7 +437,7 @@ ItemPtr SceneObject::add_image(const ImageDef& def, engine::Group* parent) {
       if (key == "ignore_pause") {
         item->ignore_pause = value.isBool() && value.asBool();
       } else {
-        d.set_property(key, value);
+        engine::set_property(d, key, value);
       }
     }
   }

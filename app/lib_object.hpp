@@ -29,7 +29,10 @@ class Item : public Animated {
   virtual Kind kind() const { return Kind::plain; }
 
   // The display object as a group; null when it is none.
-  std::shared_ptr<engine::Group> as_group() const { return std::dynamic_pointer_cast<engine::Group>(display); }
+  std::shared_ptr<engine::Group> as_group() const {
+    engine::Group* group = display ? engine::as_group(*display) : nullptr;
+    return group ? std::shared_ptr<engine::Group>(display, group) : nullptr;
+  }
 
   // The record's current sound (the sound functions below keep these).
   std::optional<int> sound_channel;
@@ -61,7 +64,7 @@ struct ImageSheet {
 // An animated picture: frames of an image sheet shown in turn on a timer.
 class Sprite : public Item {
  public:
-  Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> sheet);
+  Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> frames);
   ~Sprite() override;  // stops the frame timer, which would otherwise fire for ever
   Kind kind() const override { return Kind::sprite; }
 
@@ -117,7 +120,7 @@ struct ObjectParams {
 
 class SceneObject : public Item {
  public:
-  SceneObject(App& app, const ObjectParams& params = {});
+  SceneObject(App& app, const ObjectParams& options = {});
   Kind kind() const override { return Kind::scene_object; }
 
   // The record's display group (a Container when it clips); the same object as `display`.

@@ -7,6 +7,7 @@
 
 #include "app/globals.hpp"
 #include "app/log.hpp"
+#include "engine/events.hpp"
 #include "native/permissions.hpp"
 
 namespace app::lib_permissions {

@@ -1,6 +1,7 @@
 #include "app/load_save.hpp"
 
 #include "app/globals.hpp"
+#include "engine/files.hpp"
 
 namespace app {
 

@@ -4,6 +4,7 @@
 
 #include "app/globals.hpp"
 #include "app/utils.hpp"
+#include "engine/files.hpp"
 
 namespace app::loadsave_table {
 

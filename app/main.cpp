@@ -6,7 +6,9 @@
 #include "app/settings.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
+#include "engine/events.hpp"
 #include "engine/particles.hpp"
+#include "engine/scenes.hpp"
 #include "game/scenes.hpp"
 #include "native/status_bar.hpp"
 
@@ -49,7 +51,7 @@ void main(App& app, const StartOptions& options) {
     game::register_scenes(app);
     load_lib_overlay(app);
 
-    app.effect_next = "fade";
+    app.effect_next = engine::SceneEffect::Fade;
     app.effect_time = 300;
     rt.scenes().goto_scene("menu", app.effect_next, app.effect_time);
 
@@ -67,7 +69,7 @@ std::optional<bool> on_key(App& app, const engine::KeyEvent& event) {
                     (device.environment == "simulator" && event.keyName == "q");
   if (!back) return false;
 
-  if (event.phase == "down") {
+  if (event.phase == engine::KeyPhase::Down) {
     auto& scenes = app.rt.scenes();
     engine::Scene* current = scenes.current();
     if (app.utils && app.utils->loading_img) {

@@ -6,6 +6,7 @@
 
 #include "app/globals.hpp"
 #include "app/settings.hpp"
+#include "engine/system.hpp"
 
 namespace app::parental_gate {
 

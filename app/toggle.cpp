@@ -67,7 +67,7 @@ void Toggle::show_state() {
 void Toggle::listen(engine::DisplayObject& target) {
   std::weak_ptr<Animated> weak = weak_from_this();
   target.addTouchListener([weak](engine::TouchEvent& event) {
-    if (event.phase != "began") return false;
+    if (event.phase != engine::TouchPhase::Began) return false;
     if (auto self = std::static_pointer_cast<Toggle>(weak.lock())) {
       self->state = !self->state;
       self->show_state();

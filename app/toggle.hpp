@@ -42,7 +42,7 @@ struct ToggleParams {
 // touch too.
 class Toggle : public Item {
  public:
-  explicit Toggle(std::shared_ptr<engine::Group> group) : Item(group), group(std::move(group)) {}
+  explicit Toggle(std::shared_ptr<engine::Group> view) : Item(view), group(std::move(view)) {}
 
   // Takes the value first (on unless false or "false"), then calls the callback when `fire` is set.
   void setState(const engine::Value& value, bool fire = false);

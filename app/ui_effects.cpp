@@ -5,6 +5,7 @@
 #include "app/globals.hpp"
 #include "app/log.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 
 namespace app {
 
@@ -350,20 +351,20 @@ void add_shake_effect(App& app, const AnimatedPtr& object) { no_parameters(app, 
 
 void add_shake_effect(App& app, const AnimatedPtr& object, const ShakeEffectParams& p) {
   if (!check_object(app, object)) return;
-  engine::DisplayObject& d = *object->display;
-  ShakeState s;
-  s.angle = p.angle;
-  s.time_min = p.time_min;
-  s.time_max = p.time_max.value_or(p.time_min);
-  s.loops = p.loops;
-  s.orig_angle = d.rotation;
-  s.step = 1;
-  s.orig_xReference = d.anchorX;
-  s.orig_yReference = d.anchorY;
-  s.xReference_offset = p.xReference_offset;
-  s.yReference_offset = p.yReference_offset;
-  s.callback = p.callback;
-  object->shake_params = std::move(s);
+  engine::DisplayObject& target = *object->display;
+  ShakeState state;
+  state.angle = p.angle;
+  state.time_min = p.time_min;
+  state.time_max = p.time_max.value_or(p.time_min);
+  state.loops = p.loops;
+  state.orig_angle = target.rotation;
+  state.step = 1;
+  state.orig_xReference = target.anchorX;
+  state.orig_yReference = target.anchorY;
+  state.xReference_offset = p.xReference_offset;
+  state.yReference_offset = p.yReference_offset;
+  state.callback = p.callback;
+  object->shake_params = std::move(state);
   object->shake_effect_name = p.name.value_or("shake");
 
   std::weak_ptr<Animated> weak = object;
@@ -408,19 +409,19 @@ void add_shake_effect(App& app, const AnimatedPtr& object, const ShakeEffectPara
       options.time = s.time / 4;
     }
     options.onComplete = [weak] {
-      auto self = weak.lock();
-      if (!self || !self->shake_params) return;
-      ShakeState& s = *self->shake_params;
-      if (++s.step > 3) {
-        s.step = 1;
-        s.loop_cnt = s.loop_cnt.value_or(0) + 1;
+      auto owner = weak.lock();
+      if (!owner || !owner->shake_params) return;
+      ShakeState& shake = *owner->shake_params;
+      if (++shake.step > 3) {
+        shake.step = 1;
+        shake.loop_cnt = shake.loop_cnt.value_or(0) + 1;
       }
-      if (s.loops && s.loop_cnt.value_or(0) >= *s.loops) {
-        self->stop_shake(false);
-        self->shake_params->loop_cnt.reset();
-        if (auto callback = self->shake_params->callback) callback();
+      if (shake.loops && shake.loop_cnt.value_or(0) >= *shake.loops) {
+        owner->stop_shake(false);
+        owner->shake_params->loop_cnt.reset();
+        if (auto callback = owner->shake_params->callback) callback();
       } else {
-        self->start_shake();
+        owner->start_shake();
       }
     };
     self->hold(self->shake_effect_name, Running::transition(app.rt.transitions().to(self->display, to, options)));

@@ -55,7 +55,7 @@ struct ShakeState {
 // members when it releases them. Records live in shared pointers, so callbacks can hold weak handles.
 class Animated : public std::enable_shared_from_this<Animated> {
  public:
-  explicit Animated(engine::ObjectPtr display = nullptr) : display(std::move(display)) {}
+  explicit Animated(engine::ObjectPtr view = nullptr) : display(std::move(view)) {}
   virtual ~Animated() = default;
   Animated(const Animated&) = delete;
   Animated& operator=(const Animated&) = delete;

@@ -10,6 +10,8 @@
 #include "app/load_save.hpp"
 #include "app/log.hpp"
 #include "app/settings.hpp"
+#include "engine/files.hpp"
+#include "engine/system.hpp"
 
 namespace app {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "app/globals.hpp"
 #include "engine/runtime.hpp"
+#include "engine/system.hpp"
 #include "native/analytics.hpp"
 
 namespace app {

@@ -6,6 +6,7 @@
 #include "app/log.hpp"
 #include "app/settings.hpp"
 #include "app/utils.hpp"
+#include "engine/files.hpp"
 
 namespace app {
 namespace {

@@ -102,10 +102,10 @@ void Utils::displayMemUsage(bool stop) {
   panel->frame = rt.addFrameListener([this, shown](double) {
     double memory = 0, textures = 0;
     measure_memory(memory, textures);
-    app_.rt.setText(*shown->memory, fixed(memory, 8));
-    app_.rt.setText(*shown->textures, fixed(textures, 8));
-    app_.rt.setText(*shown->memory_high, fixed(marks_.memory_high, 8));
-    app_.rt.setText(*shown->texture_high, fixed(marks_.texture_high, 8));
+    shown->memory->set_text(fixed(memory, 8));
+    shown->textures->set_text(fixed(textures, 8));
+    shown->memory_high->set_text(fixed(marks_.memory_high, 8));
+    shown->texture_high->set_text(fixed(marks_.texture_high, 8));
   });
   memory_panel_ = std::move(panel);
 }

@@ -6,6 +6,10 @@
 
 #include "app/log.hpp"
 #include "app/utils.hpp"
+#include "engine/events.hpp"
+#include "engine/files.hpp"
+#include "engine/scenes.hpp"
+#include "engine/timers.hpp"
 
 namespace app {
 namespace {
@@ -58,8 +62,8 @@ void show_labels(DevToolState& s, const engine::DisplayObject& object) {
 }
 
 void update_labels(DevToolState& s, const engine::DisplayObject& object) {
-  if (s.labels[1]) s.rt.setText(*s.labels[1], "x: " + num(object.x));
-  if (s.labels[2]) s.rt.setText(*s.labels[2], "y: " + num(object.y));
+  if (s.labels[1]) s.labels[1]->set_text("x: " + num(object.x));
+  if (s.labels[2]) s.labels[2]->set_text("y: " + num(object.y));
 }
 
 }  // namespace
@@ -75,22 +79,22 @@ void Utils::screenshotButton(int mode) {
   strip->addTouchListener([weak, mode](engine::TouchEvent& event) {
     auto s = weak.lock();
     if (!s) return false;
-    if (event.phase != "began") return true;
-    engine::Runtime& rt = s->rt;
+    if (event.phase != engine::TouchPhase::Began) return true;
+    engine::Runtime& runtime = s->rt;
     const std::string name = "shots_android_" + std::to_string(s->shots) + ".jpg";
-    if (const auto file = rt.files().path(name, engine::Dir::Documents)) {
+    if (const auto file = runtime.files().path(name, engine::Dir::Documents)) {
       if (mode == 2) {
         // The current scene's view stands for the older scene manager's scene; the stage without one.
-        engine::Scene* scene = rt.scenes().current();
-        rt.capture_object(scene && scene->view ? *scene->view : rt.stage(), *file);
+        engine::Scene* scene = runtime.scenes().current();
+        runtime.capture_object(scene && scene->view ? *scene->view : runtime.stage(), *file);
       } else if (mode == 3) {
-        rt.capture_object(rt.stage(), *file);
+        runtime.capture_object(runtime.stage(), *file);
       } else {
-        rt.screenshot(*file);
+        runtime.screenshot(*file);
       }
     }
     ++s->shots;
-    rt.log("taking screenshot: " + name);
+    runtime.log("taking screenshot: " + name);
     return true;
   });
   state.strips.push_back(std::move(strip));
@@ -109,20 +113,20 @@ bool Utils::show_coords(const std::shared_ptr<engine::DisplayObject>& object) {
     const engine::Group* parent = target->parent();
     const engine::Point touch = parent ? parent->contentToLocal(event.x, event.y) : engine::Point{event.x, event.y};
 
-    if (event.phase == "began") {
+    if (event.phase == engine::TouchPhase::Began) {
       rt.input().setFocus(target);
       s->grab = {touch.x - target->x, touch.y - target->y};
       show_labels(*s, *target);
       return true;
     }
     if (rt.input().focus() != target) return false;
-    if (event.phase == "moved") {
+    if (event.phase == engine::TouchPhase::Moved) {
       target->x = touch.x - s->grab.x;
       target->y = touch.y - s->grab.y;
       update_labels(*s, *target);
       return true;
     }
-    if (event.phase == "ended" || event.phase == "cancelled") {
+    if (engine::touch_over(event.phase)) {
       rt.input().setFocus(nullptr);
       rt.log("coords: x = " + num(target->x) + ", y = " + num(target->y));
       update_labels(*s, *target);
@@ -165,7 +169,7 @@ void Utils::create_polygon(const PolygonParams& params) {
   std::weak_ptr<DevToolState> weak = dev_tools_;
   state.recorder = rt.input().addGlobalTouchListener([this, weak, params](engine::TouchEvent& event) {
     auto s = weak.lock();
-    if (!s || event.phase != "ended") return false;
+    if (!s || event.phase != engine::TouchPhase::Ended) return false;
     const engine::Point p = params.group ? params.group->contentToLocal(event.x, event.y)
                                          : engine::Point{event.x, event.y};
     s->points.push_back(p);

@@ -4,6 +4,7 @@
 #include "app/database.hpp"
 #include "app/settings.hpp"
 #include "app/utils.hpp"
+#include "engine/system.hpp"
 
 namespace app {
 namespace {

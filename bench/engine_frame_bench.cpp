@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/events.hpp"
 #include "engine/renderer.hpp"
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
 
 // Counts heap allocations, so the benchmark can show that a warm frame makes none. The replacements
 // use malloc and free, which GCC takes for a mismatch.

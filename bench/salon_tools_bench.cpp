@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/salon_bench.hpp"
+#include "engine/events.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
 #include "game/game.hpp"
@@ -49,7 +50,7 @@ class SalonWithTool {
     const double y = 170 + 12 * static_cast<double>((frame / 60) % 15);
     return {x, y};
   }
-  void touch(const char* phase, engine::Point p) { rt().input().queue_touch(phase, p.x, p.y); }
+  void touch(engine::TouchPhase phase, engine::Point p) { rt().input().queue_touch(phase, p.x, p.y); }
   // The comb's pause between two passes is lifted: the comb works in the coming frame.
   void lift_comb_pause() {
     game::tool_state(*salon_)->pause_until[static_cast<std::size_t>(game::ToolPause::comb_delay)] =
@@ -86,13 +87,13 @@ class SalonWithTool {
 void BM_CombSweepFrame(benchmark::State& state) {
   SalonWithTool salon(kComb);
   long frame = 0;
-  salon.touch("began", salon.path(frame));
+  salon.touch(engine::TouchPhase::Began, salon.path(frame));
   salon.rt().step();
   double held = 0;
   for (auto _ : state) {
     state.PauseTiming();
     salon.lift_comb_pause();
-    salon.touch("moved", salon.path(++frame));
+    salon.touch(engine::TouchPhase::Moved, salon.path(++frame));
     state.ResumeTiming();
     salon.rt().step();
     state.PauseTiming();
@@ -105,7 +106,7 @@ void BM_CombSweepFrame(benchmark::State& state) {
 void BM_CombAllGrabbedFrame(benchmark::State& state) {
   SalonWithTool salon(kComb);
   long frame = 0;
-  salon.touch("began", salon.path(frame));
+  salon.touch(engine::TouchPhase::Began, salon.path(frame));
   salon.rt().step();
   double held = 0;
   for (auto _ : state) {
@@ -113,7 +114,7 @@ void BM_CombAllGrabbedFrame(benchmark::State& state) {
     salon.grab_all();
     held += salon.grabbed();
     salon.lift_comb_pause();
-    salon.touch("moved", salon.path(++frame));
+    salon.touch(engine::TouchPhase::Moved, salon.path(++frame));
     state.ResumeTiming();
     salon.rt().step();
   }
@@ -123,12 +124,12 @@ void BM_CombAllGrabbedFrame(benchmark::State& state) {
 void BM_ScissorsSweepFrame(benchmark::State& state) {
   SalonWithTool salon(kScissors);
   long frame = 0;
-  salon.touch("began", salon.path(frame));
+  salon.touch(engine::TouchPhase::Began, salon.path(frame));
   salon.rt().step();
   for (auto _ : state) {
     state.PauseTiming();
     salon.regrow();
-    salon.touch("moved", salon.path(++frame));
+    salon.touch(engine::TouchPhase::Moved, salon.path(++frame));
     state.ResumeTiming();
     salon.rt().step();
   }

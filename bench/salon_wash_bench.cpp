@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/salon_bench.hpp"
+#include "engine/events.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
 #include "game/game.hpp"
@@ -36,14 +37,14 @@ class SalonRun {
         return;
       }
   }
-  void touch(const char* phase, engine::Point p) {
+  void touch(engine::TouchPhase phase, engine::Point p) {
     rt().input().queue_touch(phase, p.x, p.y);
     rt().step();
   }
   // Frames go by, the finger resting at p, while the tool holds off (its throttle or its armed turn).
   template <class HoldsOff>
   void wait_out(HoldsOff holds_off, engine::Point p) {
-    while (holds_off()) touch("moved", p);
+    while (holds_off()) touch(engine::TouchPhase::Moved, p);
   }
 
   // The finger's path over the head, row after row, as the child sweeps it.
@@ -63,15 +64,15 @@ void BM_ShowerFrameAllWetDripping(benchmark::State& state) {
   SalonRun run;
   run.select("shower");
   // Soak the whole head first and let the drops start.
-  run.touch("began", run.sweep(0));
-  for (int i = 1; i < 1200; ++i) run.touch("moved", run.sweep(i));
+  run.touch(engine::TouchPhase::Began, run.sweep(0));
+  for (int i = 1; i < 1200; ++i) run.touch(engine::TouchPhase::Moved, run.sweep(i));
   run.rt().advance(5000);
   int step = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const engine::Point p = run.sweep(step++);
     run.wait_out([&run] { return game::pause_running(run.salon(), game::ToolPause::shower_timeout); }, p);
-    run.rt().input().queue_touch("moved", p.x, p.y);
+    run.rt().input().queue_touch(engine::TouchPhase::Moved, p.x, p.y);
     state.ResumeTiming();
     run.rt().step();
   }
@@ -87,16 +88,17 @@ void BM_ShowerFrameAllWetDripping(benchmark::State& state) {
 void BM_DryerFrameAllStrands(benchmark::State& state) {
   SalonRun run;
   run.select("dryer");
-  run.touch("began", run.sweep(0));
-  for (int i = 1; i < 300; ++i) run.touch("moved", run.sweep(i));  // the air particles fill the screen
+  run.touch(engine::TouchPhase::Began, run.sweep(0));
+  // The air particles fill the screen.
+  for (int i = 1; i < 300; ++i) run.touch(engine::TouchPhase::Moved, run.sweep(i));
   int step = 300;
   for (auto _ : state) {
     state.PauseTiming();
     // A move arms the turn; the next frame carries it out.
     const engine::Point p = run.sweep(step++);
     run.wait_out([&run] { return game::root_timer_running(run.salon(), "hairDryerDelay"); }, p);
-    run.touch("moved", p);
-    run.rt().input().queue_touch("moved", p.x, p.y);
+    run.touch(engine::TouchPhase::Moved, p);
+    run.rt().input().queue_touch(engine::TouchPhase::Moved, p.x, p.y);
     state.ResumeTiming();
     run.rt().step();
   }
@@ -112,7 +114,7 @@ void BM_SprayRecolourFrame(benchmark::State& state) {
     run.select("spray", step % 2 == 0 ? 6 : 2);
     const engine::Point p = run.sweep(step++ * 7);
     const auto before = run.salon().character->hair_array;
-    run.rt().input().queue_touch(step == 1 ? "began" : "moved", p.x, p.y);
+    run.rt().input().queue_touch(step == 1 ? engine::TouchPhase::Began : engine::TouchPhase::Moved, p.x, p.y);
     state.ResumeTiming();
     run.rt().step();
     state.PauseTiming();

@@ -21,6 +21,16 @@ const char* blend_name(BlendMode mode) {
   return "normal";
 }
 
+const char* phase_name(TouchPhase phase) {
+  switch (phase) {
+    case TouchPhase::Began: return "began";
+    case TouchPhase::Moved: return "moved";
+    case TouchPhase::Ended: return "ended";
+    case TouchPhase::Cancelled: return "cancelled";
+  }
+  return "began";
+}
+
 const char* kind_name(ObjectKind kind) {
   switch (kind) {
     case ObjectKind::Group: return "group";
@@ -180,7 +190,7 @@ Bounds Container::local_box() const { return {-width / 2, -height / 2, width / 2
 
 bool DisplayObject::hit_local(double lx, double ly) const { return local_box().contains(lx, ly); }
 
-bool Circle::hit_local(double lx, double ly) const { return lx * lx + ly * ly <= radius * radius; }
+bool Circle::hit_local(double lx, double ly) const { return lx * lx + ly * ly <= radius_ * radius_; }
 
 Bounds Line::local_box() const {
   if (points.empty()) return {};
@@ -221,8 +231,8 @@ struct BoundsAcc {
 
 // Adds what `object` spans under the content transform `t` (its own transform included).
 void accumulate(const DisplayObject& object, const Affine& t, BoundsAcc& acc) {
-  const auto* group = dynamic_cast<const Group*>(&object);
-  if (!group || dynamic_cast<const Container*>(&object)) {
+  const Group* group = as_group(object);
+  if (!group || object.kind() == ObjectKind::Container) {
     acc.add_box(t, object.local_box());
     return;
   }
@@ -244,18 +254,18 @@ Bounds DisplayObject::contentBounds() const {
 
 ListenerId DisplayObject::addTouchListener(TouchListener listener) {
   if (removed_ || !listener) return 0;
-  const ListenerId id = next_listener_++;
-  listeners_.add(id, std::move(listener));
-  return id;
+  const ListenerId added = next_listener_++;
+  listeners_.add(added, std::move(listener));
+  return added;
 }
 
-void DisplayObject::removeTouchListener(ListenerId id) { listeners_.remove(id); }
+void DisplayObject::removeTouchListener(ListenerId listener) { listeners_.remove(listener); }
 
 void DisplayObject::removeTouchListeners() { listeners_.clear(); }
 
 bool DisplayObject::has_touch_listeners() const { return !listeners_.empty(); }
 
-bool DisplayObject::dispatchTouch(TouchEvent& event) { return deliver_touch(event, next_listener_, Guard{}); }
+bool DisplayObject::dispatch_touch(TouchEvent& event) { return deliver_touch(event, next_listener_, Guard{}); }
 
 bool DisplayObject::deliver_touch(TouchEvent& event, ListenerId serial, const Guard& guard) {
   // A listener may remove this object, dropping its last owner: hold on to it.
@@ -271,62 +281,6 @@ bool DisplayObject::deliver_touch(TouchEvent& event, ListenerId serial, const Gu
 }
 
 // ---------------------------------------------------------------------------------------------
-// Properties by name
-
-namespace {
-
-bool read_number(const Value& v, double& out) {
-  if (!v.isNumeric() || v.isBool()) return false;
-  out = v.asDouble();
-  return true;
-}
-
-bool read_color(const Value& v, Color& out) {
-  if (!v.isArray() || v.size() < 3 || v.size() > 4) return false;
-  double c[4] = {0, 0, 0, 1};
-  for (Json::ArrayIndex i = 0; i < v.size(); ++i)
-    if (!read_number(v[i], c[i])) return false;
-  out = {c[0], c[1], c[2], c[3]};
-  return true;
-}
-
-}  // namespace
-
-bool DisplayObject::set_property(std::string_view key, const Value& value) {
-  struct NumberField {
-    std::string_view name;
-    double DisplayObject::*field;
-  };
-  static constexpr NumberField numbers[] = {
-      {"x", &DisplayObject::x},           {"y", &DisplayObject::y},
-      {"xScale", &DisplayObject::xScale}, {"yScale", &DisplayObject::yScale},
-      {"rotation", &DisplayObject::rotation}, {"alpha", &DisplayObject::alpha},
-      {"anchorX", &DisplayObject::anchorX},   {"anchorY", &DisplayObject::anchorY},
-      {"width", &DisplayObject::width},       {"height", &DisplayObject::height},
-      {"strokeWidth", &DisplayObject::strokeWidth},
-  };
-  for (const auto& f : numbers)
-    if (f.name == key) return read_number(value, this->*f.field);
-  if (key == "isVisible" || key == "isHitTestable") {
-    if (!value.isBool()) return false;
-    (key == "isVisible" ? isVisible : isHitTestable) = value.asBool();
-    return true;
-  }
-  if (key == "name" || key == "id") {
-    if (!value.isString()) return false;
-    (key == "name" ? name : id) = value.asString();
-    return true;
-  }
-  if (key == "blendMode") {
-    if (!value.isString()) return false;
-    blendMode = blend_from_name(value.asString());
-    return true;
-  }
-  if (key == "color" || key == "fill") return read_color(value, fill);
-  return false;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Kinds
 
 std::shared_ptr<Container> Container::make(double w, double h) {
@@ -336,13 +290,19 @@ std::shared_ptr<Container> Container::make(double w, double h) {
   return c;
 }
 
-std::shared_ptr<ImageRect> ImageRect::make(std::string image, std::string file, double w, double h) {
+std::shared_ptr<ImageRect> ImageRect::make(std::string image, std::string file, double pixel_ratio, double w,
+                                           double h) {
   auto r = std::shared_ptr<ImageRect>(new ImageRect());
-  r->image = std::move(image);
-  r->file = std::move(file);
+  r->set_picture(std::move(image), std::move(file), pixel_ratio);
   r->width = w;
   r->height = h;
   return r;
+}
+
+void ImageRect::set_picture(std::string image, std::string file, double pixel_ratio) {
+  image_ = std::move(image);
+  file_ = std::move(file);
+  pixel_ratio_ = pixel_ratio;
 }
 
 std::shared_ptr<Rect> Rect::make(double w, double h) {
@@ -354,9 +314,13 @@ std::shared_ptr<Rect> Rect::make(double w, double h) {
 
 std::shared_ptr<Circle> Circle::make(double radius) {
   auto c = std::shared_ptr<Circle>(new Circle());
-  c->radius = radius;
-  c->width = c->height = 2 * radius;
+  c->set_radius(radius);
   return c;
+}
+
+void Circle::set_radius(double radius) {
+  radius_ = radius;
+  width = height = 2 * radius;
 }
 
 std::shared_ptr<Line> Line::make(double x1, double y1, double x2, double y2) {
@@ -371,16 +335,71 @@ std::shared_ptr<Line> Line::make(double x1, double y1, double x2, double y2) {
 
 void Line::append(double px, double py) { points.push_back({px - start_.x, py - start_.y}); }
 
-std::shared_ptr<Text> Text::make() { return std::shared_ptr<Text>(new Text()); }
-std::shared_ptr<BitmapText> BitmapText::make() { return std::shared_ptr<BitmapText>(new BitmapText()); }
+std::shared_ptr<Text> Text::make(std::string text, TextStyle style, std::weak_ptr<const TextMetrics> metrics) {
+  auto t = std::shared_ptr<Text>(new Text());
+  t->text_ = std::move(text);
+  t->style_ = std::move(style);
+  t->metrics_ = std::move(metrics);
+  t->measure();
+  return t;
+}
+
+void Text::set_text(std::string text) {
+  text_ = std::move(text);
+  measure();
+}
+
+void Text::measure() {
+  if (const auto metrics = metrics_.lock()) metrics->measure(*this);
+}
+
+std::shared_ptr<BitmapText> BitmapText::make(std::string text, std::string font, double fontSize,
+                                             std::weak_ptr<const TextMetrics> metrics) {
+  auto t = std::shared_ptr<BitmapText>(new BitmapText());
+  t->text_ = std::move(text);
+  t->font_ = std::move(font);
+  t->font_size_ = fontSize;
+  t->metrics_ = std::move(metrics);
+  t->measure();
+  return t;
+}
+
+void BitmapText::set_text(std::string text) {
+  text_ = std::move(text);
+  measure();
+}
+
+void BitmapText::measure() {
+  if (const auto metrics = metrics_.lock()) metrics->measure(*this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Walks
 
+const Group* as_group(const DisplayObject& object) {
+  switch (object.kind()) {
+    case ObjectKind::Group:
+    case ObjectKind::Container:
+    case ObjectKind::Button: return static_cast<const Group*>(&object);
+    case ObjectKind::Image:
+    case ObjectKind::Rect:
+    case ObjectKind::Circle:
+    case ObjectKind::Line:
+    case ObjectKind::Text:
+    case ObjectKind::BitmapText:
+    case ObjectKind::Emitter: return nullptr;
+  }
+  return nullptr;
+}
+
+Group* as_group(DisplayObject& object) {
+  return const_cast<Group*>(as_group(static_cast<const DisplayObject&>(object)));
+}
+
 void for_each_back_to_front(const ObjectPtr& root, const std::function<void(DisplayObject&)>& fn) {
   if (!root) return;
   fn(*root);
-  if (const auto group = std::dynamic_pointer_cast<Group>(root)) {
+  if (const Group* group = as_group(*root)) {
     // A copy: fn may reorder or remove children.
     const std::vector<ObjectPtr> children = group->children();
     for (const auto& child : children) for_each_back_to_front(child, fn);
@@ -390,7 +409,7 @@ void for_each_back_to_front(const ObjectPtr& root, const std::function<void(Disp
 ObjectPtr find_by_name(const ObjectPtr& root, std::string_view name) {
   if (!root || !root->is_live()) return nullptr;
   if (root->name == name) return root;
-  if (const auto* group = dynamic_cast<const Group*>(root.get()))
+  if (const Group* group = as_group(*root))
     for (const auto& child : group->children())
       if (auto found = find_by_name(child, name)) return found;
   return nullptr;

@@ -19,12 +19,13 @@
 #include "engine/callback.hpp"
 #include "engine/geometry.hpp"
 #include "engine/listener_list.hpp"
-#include "engine/json.hpp"
 
 namespace engine {
 
 class DisplayObject;
 class Group;
+class Text;
+class BitmapText;
 
 enum class ObjectKind : std::uint8_t { Group, Container, Image, Rect, Circle, Line, Text, BitmapText, Emitter, Button };
 const char* kind_name(ObjectKind kind);
@@ -34,8 +35,13 @@ enum class BlendMode { Normal, Add, Multiply, Screen };
 BlendMode blend_from_name(std::string_view name);
 const char* blend_name(BlendMode mode);
 
+enum class TouchPhase : std::uint8_t { Began, Moved, Ended, Cancelled };
+const char* phase_name(TouchPhase phase);  // "began", "moved", "ended", "cancelled"
+// The touch is over: it ended or was cancelled.
+inline bool touch_over(TouchPhase phase) { return phase == TouchPhase::Ended || phase == TouchPhase::Cancelled; }
+
 struct TouchEvent {
-  std::string phase;  // "began", "moved", "ended", "cancelled"
+  TouchPhase phase = TouchPhase::Began;
   double x = 0, y = 0;            // content units
   double xStart = 0, yStart = 0;  // where the touch began
   int id = 1;                     // the touch's id; 0 after a listener cleared it
@@ -106,22 +112,16 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   // Touch listeners, called in the order added.
   ListenerId addTouchListener(TouchListener listener);
-  void removeTouchListener(ListenerId id);
+  void removeTouchListener(ListenerId listener);
   void removeTouchListeners();
   bool has_touch_listeners() const;
   // Calls every listener of this object directly (no hit test); true when one consumed the event.
   // Listeners removed while it runs are skipped; listeners added while it runs wait for the next event.
-  bool dispatchTouch(TouchEvent& event);
+  bool dispatch_touch(TouchEvent& event);
   // The same for the input dispatcher: only listeners added before `serial` (see listener_serial())
   // run, each through `guard`.
   bool deliver_touch(TouchEvent& event, ListenerId serial, const Guard& guard);
   ListenerId listener_serial() const { return next_listener_; }
-
-  // Sets one property by name, for server data and generic parameter tables. Known names: x, y,
-  // xScale, yScale, rotation, alpha, isVisible, isHitTestable, anchorX, anchorY, width, height,
-  // strokeWidth, name, id, blendMode, and "color"/"fill" ([r, g, b, a] in 0..1). Returns false for
-  // anything else or a value of the wrong type.
-  virtual bool set_property(std::string_view key, const Value& value);
 
  protected:
   DisplayObject() = default;
@@ -197,18 +197,27 @@ struct SheetFrame {
 };
 
 // A picture drawn at width x height. `image` is the path as asked for ("images/tools/comb.png"); `file`
-// is the file actually used ("-hd" twin or plain, in the resource or documents directory).
+// is the file actually used ("-hd" twin or plain, in the resource or documents directory). The three
+// are found together when the picture is made and stay as they are.
 class ImageRect : public DisplayObject {
  public:
-  static std::shared_ptr<ImageRect> make(std::string image, std::string file, double w, double h);
+  // pixel_ratio: pixels of `file` per pixel of the plain picture (2 for "-hd").
+  static std::shared_ptr<ImageRect> make(std::string image, std::string file, double pixel_ratio, double w,
+                                         double h);
   ObjectKind kind() const override { return ObjectKind::Image; }
-  std::string image;
-  std::string file;
+  const std::string& image() const { return image_; }
+  const std::string& file() const { return file_; }
+  double pixel_ratio() const { return pixel_ratio_; }
+  // Shows another picture; the size stays.
+  void set_picture(std::string image, std::string file, double pixel_ratio);
   std::optional<SheetFrame> frame;  // set for image-sheet frames
-  double pixel_ratio = 1;           // pixels of `file` per pixel of the plain picture (2 for "-hd")
 
  protected:
   ImageRect() = default;
+
+ private:
+  std::string image_, file_;
+  double pixel_ratio_ = 1;
 };
 
 class Rect : public DisplayObject {
@@ -225,12 +234,16 @@ class Circle : public DisplayObject {
  public:
   static std::shared_ptr<Circle> make(double radius);
   ObjectKind kind() const override { return ObjectKind::Circle; }
-  double radius = 0;
+  double radius() const { return radius_; }
+  void set_radius(double radius);  // width and height follow (2 * radius)
   bool hit_local(double lx, double ly) const override;
-  Bounds local_box() const override { return {-radius, -radius, radius, radius}; }
+  Bounds local_box() const override { return {-radius_, -radius_, radius_, radius_}; }
 
  protected:
   Circle() = default;
+
+ private:
+  double radius_ = 0;
 };
 
 // A polyline in its own frame; its points start at the origin. Lines take no touches. Appended points
@@ -251,36 +264,72 @@ class Line : public DisplayObject {
 
 enum class TextAlign { Left, Center, Right };
 
-// TTF text. Width and height are measured by the runtime when the text is made or changed
-// (Runtime::setText); with a wrap width the text wraps to it.
-class Text : public DisplayObject {
+// Measures texts: sets their width and height from what they show. The runtime's renderer is the one
+// its texts use; a text made without one keeps the size it was given.
+class TextMetrics {
  public:
-  static std::shared_ptr<Text> make();
-  ObjectKind kind() const override { return ObjectKind::Text; }
-  std::string text;
+  virtual ~TextMetrics() = default;
+  virtual void measure(Text& text) const = 0;
+  virtual void measure(BitmapText& text) const = 0;
+};
+
+struct TextStyle {
   std::string font;  // a file under the resource directory's "fonts/", e.g. "DejaVuSans-Bold.ttf"
   double fontSize = 12;
   double wrapWidth = 0;  // 0: one line
   TextAlign align = TextAlign::Left;
-  std::uint64_t revision = 0;  // bumped on each change, so renderers know to rebuild
+};
+
+// TTF text. Width and height are measured when the text is made and whenever it changes; with a wrap
+// width the text wraps to it.
+class Text : public DisplayObject {
+ public:
+  static std::shared_ptr<Text> make(std::string text = {}, TextStyle style = {},
+                                    std::weak_ptr<const TextMetrics> metrics = {});
+  ObjectKind kind() const override { return ObjectKind::Text; }
+  const std::string& text() const { return text_; }
+  void set_text(std::string text);  // measured again
+  const std::string& font() const { return style_.font; }
+  double fontSize() const { return style_.fontSize; }
+  double wrapWidth() const { return style_.wrapWidth; }
+  TextAlign align() const { return style_.align; }
 
  protected:
   Text() = default;
+
+ private:
+  void measure();
+  std::string text_;
+  TextStyle style_;
+  std::weak_ptr<const TextMetrics> metrics_;
 };
 
-// Text drawn from a glyph page ("fonts/<name>.png" with its "fonts/<name>.json" descriptor).
+// Text drawn from a glyph page ("fonts/<name>.png" with its "fonts/<name>.json" descriptor), measured
+// as a Text is.
 class BitmapText : public DisplayObject {
  public:
-  static std::shared_ptr<BitmapText> make();
+  // font: the descriptor's name, e.g. "open_sans_regular_64".
+  static std::shared_ptr<BitmapText> make(std::string text = {}, std::string font = {}, double fontSize = 15,
+                                          std::weak_ptr<const TextMetrics> metrics = {});
   ObjectKind kind() const override { return ObjectKind::BitmapText; }
-  std::string text;
-  std::string font;  // descriptor name, e.g. "open_sans_regular_64"
-  double fontSize = 15;
-  std::uint64_t revision = 0;
+  const std::string& text() const { return text_; }
+  void set_text(std::string text);  // measured again
+  const std::string& font() const { return font_; }
+  double fontSize() const { return font_size_; }
 
  protected:
   BitmapText() = default;
+
+ private:
+  void measure();
+  std::string text_, font_;
+  double font_size_ = 15;
+  std::weak_ptr<const TextMetrics> metrics_;
 };
+
+// The object as the group it is (a group, container or button), or null.
+const Group* as_group(const DisplayObject& object);
+Group* as_group(DisplayObject& object);
 
 // Walks a subtree in drawing order: an object, then its children from the back to the front.
 void for_each_back_to_front(const ObjectPtr& root, const std::function<void(DisplayObject&)>& fn);

@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/callback.hpp"
 #include "engine/display.hpp"
 #include "engine/json.hpp"
 #include "engine/listener_list.hpp"
 
 namespace engine {
 
+enum class KeyPhase : std::uint8_t { Down, Up };
+const char* phase_name(KeyPhase phase);  // "down", "up"
+
 struct KeyEvent {
-  std::string phase;    // "down" or "up"
+  KeyPhase phase = KeyPhase::Down;
   std::string keyName;  // "back" for Escape and Backspace; letters by their name
 };
 // True: consumed.
@@ -24,8 +28,12 @@ using KeyListener = std::function<bool(const KeyEvent&)>;
 
 // "applicationStart", "applicationExit", "applicationSuspend", "applicationResume".
 using SystemListener = std::function<void(const std::string& type)>;
-using FrameListener = std::function<void(double time_ms)>;
 using BusListener = std::function<void(const Value& event)>;
+
+struct InputConfig {
+  std::function<double()> clock;  // milliseconds, for the events' time; the runtime's clock
+  Guard guard;                    // the callback boundary
+};
 
 // Touch dispatch. Without focus, each event is hit-tested at its own point: from the frontmost drawn
 // object down (a group's children front to back), each object in its own transformed frame; invisible
@@ -41,15 +49,16 @@ using BusListener = std::function<void(const Value& event)>;
 // any key listener returned true.
 class Input {
  public:
-  explicit Input(std::shared_ptr<Group> stage) : stage_(std::move(stage)) {}
+  explicit Input(std::shared_ptr<Group> stage, InputConfig config = {})
+      : stage_(std::move(stage)), clock_(std::move(config.clock)), guard_(std::move(config.guard)) {}
 
   // Queues a touch in content units; the runtime delivers queued input at the start of the next frame.
-  void queue_touch(const std::string& phase, double x, double y);
-  void queue_key(const std::string& phase, const std::string& keyName);
+  void queue_touch(TouchPhase phase, double x, double y);
+  void queue_key(KeyPhase phase, const std::string& keyName);
   void queue_system(const std::string& type);
 
   // Delivers at once (used by the runtime for queued input, and by tests that need one exact event).
-  bool dispatch_touch(const std::string& phase, double x, double y);
+  bool dispatch_touch(TouchPhase phase, double x, double y);
   bool dispatch_key(const KeyEvent& event);
   void dispatch_system(const std::string& type);
 
@@ -72,10 +81,13 @@ class Input {
   bool touch_down() const { return down_; }
 
  private:
+  enum class QueuedKind : std::uint8_t { Touch, Key, System };
   struct Queued {
-    int kind;  // 0 touch, 1 key, 2 system
-    std::string a, b;
-    double x, y;
+    QueuedKind kind;
+    TouchPhase touch_phase = TouchPhase::Began;
+    KeyPhase key_phase = KeyPhase::Down;
+    std::string name;  // the key's name or the system event's type
+    double x = 0, y = 0;
   };
   struct Hit {
     std::shared_ptr<DisplayObject> object;
@@ -99,13 +111,17 @@ class Input {
   bool down_ = false;
   double x_start_ = 0, y_start_ = 0;
   std::function<double()> clock_;
-  std::function<void(const char*, const std::function<void()>&)> guard_;
-  friend class Runtime;
+  Guard guard_;
+};
+
+struct BusConfig {
+  Guard guard;  // the callback boundary
 };
 
 // The global bus of named events; payloads are dynamic values. Dispatch is synchronous and re-entrant.
 class EventBus {
  public:
+  explicit EventBus(BusConfig config = {}) : guard_(std::move(config.guard)) {}
   ListenerId add(const std::string& name, BusListener listener);
   void remove(ListenerId id);
   // Calls every listener of `name` with `event` (whose "name" field is set to `name`).
@@ -115,8 +131,7 @@ class EventBus {
  private:
   std::map<std::string, ListenerList<BusListener>, std::less<>> lists_;  // by event name
   ListenerId next_id_ = 1;
-  std::function<void(const char*, const std::function<void()>&)> guard_;
-  friend class Runtime;
+  Guard guard_;
 };
 
 }  // namespace engine

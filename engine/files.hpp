@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+#include "engine/dir.hpp"
 
-enum class Dir { Resource, Documents, Temporary };
+namespace engine {
 
 class Files {
  public:

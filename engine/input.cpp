@@ -22,11 +22,21 @@ ListenerId Input::add(ListenerList<F>& list, F listener) {
 // ---------------------------------------------------------------------------------------------
 // Queue
 
-void Input::queue_touch(const std::string& phase, double x, double y) { queue_.push_back({0, phase, {}, x, y}); }
-void Input::queue_key(const std::string& phase, const std::string& keyName) {
-  queue_.push_back({1, phase, keyName, 0, 0});
+const char* phase_name(KeyPhase phase) {
+  switch (phase) {
+    case KeyPhase::Down: return "down";
+    case KeyPhase::Up: return "up";
+  }
+  return "down";
 }
-void Input::queue_system(const std::string& type) { queue_.push_back({2, type, {}, 0, 0}); }
+
+void Input::queue_touch(TouchPhase phase, double x, double y) {
+  queue_.push_back({.kind = QueuedKind::Touch, .touch_phase = phase, .name = {}, .x = x, .y = y});
+}
+void Input::queue_key(KeyPhase phase, const std::string& keyName) {
+  queue_.push_back({.kind = QueuedKind::Key, .key_phase = phase, .name = keyName});
+}
+void Input::queue_system(const std::string& type) { queue_.push_back({.kind = QueuedKind::System, .name = type}); }
 
 void Input::deliver_queued() {
   // Input queued while delivering waits for the next frame. The batch keeps its capacity for reuse.
@@ -34,9 +44,9 @@ void Input::deliver_queued() {
   batch.swap(queue_);
   for (const Queued& q : batch) {
     switch (q.kind) {
-      case 0: dispatch_touch(q.a, q.x, q.y); break;
-      case 1: dispatch_key({q.a, q.b}); break;
-      default: dispatch_system(q.a); break;
+      case QueuedKind::Touch: dispatch_touch(q.touch_phase, q.x, q.y); break;
+      case QueuedKind::Key: dispatch_key({q.key_phase, q.name}); break;
+      case QueuedKind::System: dispatch_system(q.name); break;
     }
   }
   batch.clear();
@@ -53,8 +63,8 @@ bool Input::collect_hits(const std::shared_ptr<DisplayObject>& object, const Aff
   if (t.determinant() == 0) return false;  // a zero scale spans nothing
   const auto local = [&] { return t.inverse().apply(x, y); };
   bool hit = false;
-  if (const auto* group = dynamic_cast<const Group*>(object.get())) {
-    if (dynamic_cast<const Container*>(group)) {
+  if (const Group* group = as_group(*object)) {
+    if (object->kind() == ObjectKind::Container) {
       const Point p = local();
       if (!group->local_box().contains(p.x, p.y)) return false;
     }
@@ -89,10 +99,10 @@ bool Input::deliver_global(TouchEvent& event, ListenerId serial) {
   return consumed;
 }
 
-bool Input::dispatch_touch(const std::string& phase, double x, double y) {
+bool Input::dispatch_touch(TouchPhase phase, double x, double y) {
   // Global listeners added by any listener of this event first hear the next one.
   const ListenerId globals = next_id_;
-  if (phase == "began") {
+  if (phase == TouchPhase::Began) {
     down_ = true;
     x_start_ = x;
     y_start_ = y;
@@ -129,7 +139,7 @@ bool Input::dispatch_touch(const std::string& phase, double x, double y) {
   }
   if (!consumed) consumed = deliver_global(event, globals);
 
-  if (phase == "ended" || phase == "cancelled") {
+  if (touch_over(phase)) {
     down_ = false;
     focus_.reset();
   }

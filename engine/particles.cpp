@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/runtime.hpp"
 
 namespace engine {
 
@@ -66,7 +65,7 @@ struct Emitter::Attachment {
 // ---------------------------------------------------------------------------------------------
 // Emitter
 
-Emitter::Emitter(std::string name, bool loop) : name_(std::move(name)), loop_(loop) { this->name = name_; }
+Emitter::Emitter(std::string emitter_name, bool loop) : name_(std::move(emitter_name)), loop_(loop) { name = name_; }
 
 Emitter::~Emitter() = default;
 
@@ -88,15 +87,15 @@ std::size_t Emitter::particle_count() const {
 // ---------------------------------------------------------------------------------------------
 // Types and emitters
 
-Particles::Particles(Runtime& runtime)
-    : runtime_(runtime), rng_(static_cast<std::uint32_t>(runtime.config().seed * 2654435761u + 17)) {}
+Particles::Particles(ParticlesConfig config)
+    : config_(std::move(config)), rng_(static_cast<std::uint32_t>(config_.seed * 2654435761u + 17)) {}
 
 Particles::~Particles() = default;
 
 void Particles::start_auto_update() {
   if (auto_update_) return;
   auto_update_ = true;
-  last_frame_ms_ = runtime_.now_ms();
+  last_frame_ms_ = config_.clock ? config_.clock() : 0;
 }
 
 void Particles::cleanup() {
@@ -128,10 +127,7 @@ Emitter* Particles::find(std::string_view name) const {
 void Particles::resolve_pictures(Type& type) {
   type.current.clear();
   for (const auto& picture : type.settings.pictures) {
-    const Files& files = runtime_.files();
-    const auto chosen = files.image_file(picture, Dir::Resource, runtime_.use_hd());
-    const auto path = chosen ? files.path(*chosen, Dir::Resource) : std::nullopt;
-    const std::string file = path ? path->string() : std::string();
+    const std::string file = config_.picture_file ? config_.picture_file(picture) : std::string();
     auto it = std::find(type.files.begin(), type.files.end(), file);
     if (it == type.files.end()) it = type.files.insert(type.files.end(), file);
     type.current.push_back(static_cast<std::uint32_t>(it - type.files.begin()));
@@ -335,7 +331,7 @@ void Particles::update_emitter(Emitter& e, double dt_ms) {
   const auto listener = e.on_death_;
   const std::uint64_t generation = generation_;
   for (const Death& d : deaths_) {
-    runtime_.guard("particle death listener", [&] { (*listener)(d.x, d.y, d.scale); });
+    run_guarded(config_.guard, "particle death listener", [&] { (*listener)(d.x, d.y, d.scale); });
     if (generation_ != generation) return;
   }
 }
@@ -348,9 +344,7 @@ void Particles::advance(Emitter::Attachment& a, const Emitter& e, double dt_ms) 
   const bool push = s.random_motion_mode == 2 && s.random_motion_interval > 0;
 
   // The visible screen in content units, and the way there from the particles' frame.
-  const Screen& screen = runtime_.screen();
-  const Bounds visible{screen.realOriginX, screen.realOriginY, screen.realOriginX + screen.actualContentWidth,
-                       screen.realOriginY + screen.actualContentHeight};
+  const Bounds visible = config_.visible_area ? config_.visible_area() : Bounds{};
   Affine to_content;
   double frame_scale = 1;
   if (s.kill_outside_screen) {
@@ -398,8 +392,8 @@ void Particles::advance(Emitter::Attachment& a, const Emitter& e, double dt_ms) 
       sprite.x = static_cast<float>(m.x);
       sprite.y = static_cast<float>(m.y);
       sprite.scale = static_cast<float>(m.scale * m.scale_factor);
-      const bool moving = m.vx != 0 || m.vy != 0;
-      sprite.rotation = static_cast<float>(s.orient_to_motion && moving ? heading(m.vx, m.vy) + m.spin
+      const bool in_motion = m.vx != 0 || m.vy != 0;
+      sprite.rotation = static_cast<float>(s.orient_to_motion && in_motion ? heading(m.vx, m.vy) + m.spin
                                            : s.orient_to_motion         ? sprite.rotation
                                                                         : m.spin);
       sprite.alpha = static_cast<float>(m.opacity);

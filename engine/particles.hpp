@@ -32,11 +32,21 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/callback.hpp"
 #include "engine/display.hpp"
 
 namespace engine {
 
-class Runtime;
+// What the particles need of the runtime.
+struct ParticlesConfig {
+  std::uint64_t seed = 1;          // of the particles' own random source
+  std::function<double()> clock;   // milliseconds; the runtime's clock
+  Guard guard;                     // the callback boundary (death listeners)
+  // The full path of the file a particle picture is drawn from (the "-hd" rule); empty when missing.
+  std::function<std::string(const std::string& picture)> picture_file;
+  // The visible screen in content units; particles of types that die outside it are tested against it.
+  std::function<Bounds()> visible_area;
+};
 
 enum class EmissionShape { Point = 0, Line = 1, Ring = 2, Disc = 3 };
 
@@ -117,7 +127,7 @@ class Emitter : public DisplayObject {
  private:
   friend class Particles;
   struct Attachment;
-  Emitter(std::string name, bool loop);
+  Emitter(std::string emitter_name, bool loop);
 
   std::string name_;
   bool loop_ = false;
@@ -132,7 +142,7 @@ class Particles {
   // Weight 1 accelerates a particle down the screen by this many content units per second².
   static constexpr double kGravity = 600;
 
-  explicit Particles(Runtime& runtime);
+  explicit Particles(ParticlesConfig config);
   ~Particles();
   Particles(const Particles&) = delete;
   Particles& operator=(const Particles&) = delete;
@@ -189,7 +199,7 @@ class Particles {
   void emit(Emitter::Attachment& a, const Emitter& emitter, int count);
   double random();  // uniform in [0, 1)
 
-  Runtime& runtime_;
+  ParticlesConfig config_;
   std::vector<std::shared_ptr<Emitter>> emitters_;
   std::vector<std::shared_ptr<Type>> types_;
   std::vector<Death> deaths_;   // reused each frame

@@ -372,30 +372,30 @@ struct Renderer::Impl {
   // The picture of a text at the current scale, made again whenever what it shows changed.
   TextEntry& text_entry(const Text& t) {
     TextEntry& e = texts[&t];
-    const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * screen.scale)));
-    const int wrap = t.wrapWidth > 0 ? std::max(1, static_cast<int>(std::lround(t.wrapWidth * screen.scale))) : 0;
+    const int px = std::max(1, static_cast<int>(std::lround(t.fontSize() * screen.scale)));
+    const int wrap = t.wrapWidth() > 0 ? std::max(1, static_cast<int>(std::lround(t.wrapWidth() * screen.scale))) : 0;
     const bool same_owner = !e.owner.expired() && e.owner.lock().get() == &t;
-    if (same_owner && e.pixel_size == px && e.wrap_px == wrap && e.align == t.align && e.text == t.text &&
-        e.font == t.font)
+    if (same_owner && e.pixel_size == px && e.wrap_px == wrap && e.align == t.align() && e.text == t.text() &&
+        e.font == t.font())
       return e;
     e.tex.release();
     e = TextEntry{};
     e.owner = t.weak_from_this();
-    e.text = t.text;
-    e.font = t.font;
+    e.text = t.text();
+    e.font = t.font();
     e.pixel_size = px;
     e.wrap_px = wrap;
-    e.align = t.align;
-    TTF_Font* f = font(t.font, px);
+    e.align = t.align();
+    TTF_Font* f = font(t.font(), px);
     e.has_font = f != nullptr;
     if (!f) return e;
     e.h = TTF_FontLineSkip(f);
-    if (t.text.empty()) return e;
-    TTF_SetFontWrappedAlign(f, t.align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
-                               : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+    if (t.text().empty()) return e;
+    TTF_SetFontWrappedAlign(f, t.align() == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                               : t.align() == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                              : TTF_WRAPPED_ALIGN_LEFT);
     // White glyphs, tinted by the fill colour when drawn. A wrap length of 0 breaks at new lines only.
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), SDL_Color{255, 255, 255, 255},
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, t.text().c_str(), SDL_Color{255, 255, 255, 255},
                                                     static_cast<Uint32>(wrap));
     if (!s) return e;
     e.tex = make_tex(s);
@@ -545,11 +545,11 @@ struct Renderer::Impl {
 
   void draw_image(const ImageRect& img, const Affine& t, double alpha, const Clip& clip) {
     const Way w = way(img.blendMode, true);
-    const Tex* tex = picture(img.file, w);
+    const Tex* tex = picture(img.file(), w);
     if (!tex) return;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     if (img.frame && tex->w > 0 && tex->h > 0) {
-      const double k = img.pixel_ratio;
+      const double k = img.pixel_ratio();
       u0 = static_cast<float>(img.frame->x * k / tex->w);
       v0 = static_cast<float>(img.frame->y * k / tex->h);
       u1 = static_cast<float>((img.frame->x + img.frame->w) * k / tex->w);
@@ -578,7 +578,7 @@ struct Renderer::Impl {
 
   void draw_circle(const Circle& circle, const Affine& t, double alpha, const Clip& clip) {
     const Way w = way(circle.blendMode, true);
-    const double r = circle.radius, h = circle.strokeWidth / 2;
+    const double r = circle.radius(), h = circle.strokeWidth / 2;
     const int n = circle_segments(t, r + h);
     if (circle.fill.a * alpha > 0 && r > 0)
       disc(command(nullptr, w, clip), t, 0, 0, r, n, to_sdl(circle.fill, alpha, w.premultiplied));
@@ -617,7 +617,7 @@ struct Renderer::Impl {
     if (!e.tex.ok()) return;
     const Bounds box = text.local_box();
     const double tw = e.w / screen.scale, th = e.h / screen.scale;
-    const double k = text.align == TextAlign::Center ? 0.5 : text.align == TextAlign::Right ? 1 : 0;
+    const double k = text.align() == TextAlign::Center ? 0.5 : text.align() == TextAlign::Right ? 1 : 0;
     const double left = box.xMin + (box.width() - tw) * k;
     const Way w = way(text.blendMode, false);
     quad(command(&e.tex, w, clip), t, {left, box.yMin, left + tw, box.yMin + th}, to_sdl(text.fill, alpha, false), 0,
@@ -626,19 +626,19 @@ struct Renderer::Impl {
   }
 
   void draw_bitmap_text(const BitmapText& text, const Affine& t, double alpha, const Clip& clip) {
-    const BitmapFont& bf = bitmap_font(text.font);
+    const BitmapFont& bf = bitmap_font(text.font());
     if (!bf.ok) return;
     const Way w = way(text.blendMode, true);
     const Tex* page = picture(bf.page, w);
     if (!page || page->w <= 0 || page->h <= 0) return;
     const Bounds box = text.local_box();
-    const double k = text.fontSize / bf.size;
+    const double k = text.fontSize() / bf.size;
     const SDL_Color color = to_sdl(text.fill, alpha, w.premultiplied);
     Command& c = command(page, w, clip);
     const float pw_ = static_cast<float>(page->w), ph_ = static_cast<float>(page->h);
     double pen = 0, top = 0;
-    for (std::size_t i = 0; i < text.text.size();) {
-      const std::uint32_t cp = next_codepoint(text.text, i);
+    for (std::size_t i = 0; i < text.text().size();) {
+      const std::uint32_t cp = next_codepoint(text.text(), i);
       if (cp == '\n') {
         pen = 0;
         top += bf.lineHeight * k;
@@ -941,26 +941,26 @@ void Renderer::measure(Text& text) {
   const TextEntry& e = impl_->text_entry(text);
   const double s = impl_->screen.scale;
   if (!e.has_font) {
-    text.width = text.wrapWidth > 0 ? text.wrapWidth : 0;
-    text.height = text.fontSize;
+    text.width = text.wrapWidth() > 0 ? text.wrapWidth() : 0;
+    text.height = text.fontSize();
     return;
   }
-  text.width = text.wrapWidth > 0 ? text.wrapWidth : e.w / s;
+  text.width = text.wrapWidth() > 0 ? text.wrapWidth() : e.w / s;
   text.height = e.h / s;
 }
 
 void Renderer::measure(BitmapText& text) {
-  const BitmapFont& bf = impl_->bitmap_font(text.font);
+  const BitmapFont& bf = impl_->bitmap_font(text.font());
   if (!bf.ok) {
     text.width = 0;
-    text.height = text.fontSize;
+    text.height = text.fontSize();
     return;
   }
-  const double k = text.fontSize / bf.size;
+  const double k = text.fontSize() / bf.size;
   double widest = 0, line = 0;
   int lines = 1;
-  for (std::size_t i = 0; i < text.text.size();) {
-    const std::uint32_t cp = next_codepoint(text.text, i);
+  for (std::size_t i = 0; i < text.text().size();) {
+    const std::uint32_t cp = next_codepoint(text.text(), i);
     if (cp == '\n') {
       widest = std::max(widest, line);
       line = 0;

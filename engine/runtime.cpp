@@ -13,9 +13,14 @@
 #include <system_error>
 
 #include "engine/audio.hpp"
+#include "engine/events.hpp"
+#include "engine/files.hpp"
 #include "engine/net.hpp"
 #include "engine/particles.hpp"
 #include "engine/renderer.hpp"
+#include "engine/scenes.hpp"
+#include "engine/system.hpp"
+#include "engine/timers.hpp"
 #include "engine/user_dirs.hpp"
 
 namespace engine {
@@ -64,25 +69,26 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Grou
     fs::create_directories(config_.temporaryDir, ec);
     if (config_.picturesDir.empty())
       config_.picturesDir = config_.headless ? config_.temporaryDir / "Pictures" : user_pictures_dir();
-    system_.pictures_dir = config_.picturesDir;
-    system_.set_interactive(!config_.headless);
+    system_ = std::make_unique<System>();
+    system_->pictures_dir = config_.picturesDir;
+    system_->set_interactive(!config_.headless);
 
     compute_screen();
 
-    const auto guard = [this](const char* where, const std::function<void()>& fn) { this->guard(where, fn); };
+    const Guard guard = [this](const char* where, const std::function<void()>& fn) { this->guard(where, fn); };
     const auto clock = [this] { return now_ms_; };
-    timers_.guard_ = guard;
-    timers_.set_clock(clock);
-    transitions_.guard_ = guard;
-    transitions_.set_clock(clock);
-    input_ = std::make_unique<Input>(stage_);
-    input_->guard_ = guard;
-    input_->set_clock(clock);
-    events_.guard_ = guard;
-    alerts_.guard_ = guard;
+    timers_ = std::make_unique<Timers>();
+    timers_->guard_ = guard;
+    timers_->set_clock(clock);
+    transitions_ = std::make_unique<Transitions>();
+    transitions_->guard_ = guard;
+    transitions_->set_clock(clock);
+    input_ = std::make_unique<Input>(stage_, InputConfig{.clock = clock, .guard = guard});
+    events_ = std::make_unique<EventBus>(BusConfig{.guard = guard});
+    alerts_ = std::make_unique<Alerts>(AlertsConfig{.guard = guard});
     auto scene_root = Group::make();
     stage_->insert(scene_root);
-    scenes_ = std::make_unique<SceneManager>(scene_root, transitions_);
+    scenes_ = std::make_unique<SceneManager>(scene_root, *transitions_);
     scenes_->guard_ = guard;
     files_ = std::make_unique<Files>(config_.resourceDir, config_.documentsDir, config_.temporaryDir,
                                      config_.hdSuffix);
@@ -93,7 +99,22 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Grou
     audio.log = [this](const std::string& line) { log(line); };
     audio_ = std::make_unique<Audio>(std::move(audio));
     renderer_ = std::make_unique<Renderer>(config_, screen_, *files_);
-    particles_ = std::make_unique<Particles>(*this);
+    text_metrics_ = make_text_metrics(*renderer_);
+    ParticlesConfig particles;
+    particles.seed = config_.seed;
+    particles.clock = clock;
+    particles.guard = guard;
+    particles.picture_file = [this](const std::string& picture) {
+      const auto chosen = files_->image_file(picture, Dir::Resource, use_hd());
+      const auto path = chosen ? files_->path(*chosen, Dir::Resource) : std::nullopt;
+      return path ? path->string() : std::string();
+    };
+    particles.visible_area = [this] {
+      const Screen& s = screen_;
+      return Bounds{s.realOriginX, s.realOriginY, s.realOriginX + s.actualContentWidth,
+                    s.realOriginY + s.actualContentHeight};
+    };
+    particles_ = std::make_unique<Particles>(std::move(particles));
     NetConfig net;
     net.headless = config_.headless;
     net.latencyMs = config_.netLatencyMs;
@@ -110,6 +131,7 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Grou
   } catch (...) {
     net_.reset();
     particles_.reset();
+    text_metrics_.reset();
     renderer_.reset();
     audio_.reset();
     TTF_Quit();
@@ -126,6 +148,7 @@ Runtime::~Runtime() {
   frame_listeners_.clear();
   net_.reset();
   audio_.reset();
+  text_metrics_.reset();
   renderer_.reset();
   TTF_Quit();
   if (sdl_subsystems_) SDL_QuitSubSystem(sdl_subsystems_);
@@ -199,11 +222,11 @@ void Runtime::step() {
   input_->deliver_queued();
   // Finished background work: alert answers (and the message boxes of a window), sound completions,
   // network answers.
-  alerts_.update(!config_.headless);
+  alerts_->update(!config_.headless);
   audio_->update();
   net_->poll(now_ms_);
-  timers_.update(now_ms_);
-  transitions_.update(now_ms_);
+  timers_->update(now_ms_);
+  transitions_->update(now_ms_);
   particles_->frame(now_ms_);
 
   // Listeners added by a listener first run next frame.
@@ -327,24 +350,24 @@ void Runtime::pump_window_events() {
         if (event.button.button != SDL_BUTTON_LEFT || mouse_down_) break;
         mouse_down_ = true;
         last_touch_ = window_to_content(event.button.x, event.button.y);
-        input_->queue_touch("began", last_touch_.x, last_touch_.y);
+        input_->queue_touch(TouchPhase::Began, last_touch_.x, last_touch_.y);
         break;
       case SDL_MOUSEMOTION:
         if (!mouse_down_) break;
         last_touch_ = window_to_content(event.motion.x, event.motion.y);
-        input_->queue_touch("moved", last_touch_.x, last_touch_.y);
+        input_->queue_touch(TouchPhase::Moved, last_touch_.x, last_touch_.y);
         break;
       case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT || !mouse_down_) break;
         mouse_down_ = false;
         last_touch_ = window_to_content(event.button.x, event.button.y);
-        input_->queue_touch("ended", last_touch_.x, last_touch_.y);
+        input_->queue_touch(TouchPhase::Ended, last_touch_.x, last_touch_.y);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (event.key.repeat) break;
         const std::string name = key_name(event.key.keysym.sym);
-        if (!name.empty()) input_->queue_key(event.type == SDL_KEYDOWN ? "down" : "up", name);
+        if (!name.empty()) input_->queue_key(event.type == SDL_KEYDOWN ? KeyPhase::Down : KeyPhase::Up, name);
         break;
       }
       case SDL_WINDOWEVENT:
@@ -352,7 +375,7 @@ void Runtime::pump_window_events() {
           case SDL_WINDOWEVENT_FOCUS_LOST:
             if (mouse_down_) {
               mouse_down_ = false;
-              input_->queue_touch("cancelled", last_touch_.x, last_touch_.y);
+              input_->queue_touch(TouchPhase::Cancelled, last_touch_.x, last_touch_.y);
             }
             break;
           case SDL_WINDOWEVENT_MINIMIZED: suspend(); break;

@@ -3,6 +3,9 @@
 //
 // Frame order (step): input, finished background work (alert answers, sound completions, network
 // answers), timers, transitions, particles, frame listeners, render.
+//
+// The services are declared here only; include the header of each one used (timers.hpp, events.hpp,
+// scenes.hpp, system.hpp, files.hpp, audio.hpp, particles.hpp, widgets.hpp).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,21 +16,28 @@
 #include <vector>
 
 #include "engine/device.hpp"
+#include "engine/dir.hpp"
 #include "engine/display.hpp"
-#include "engine/events.hpp"
-#include "engine/files.hpp"
 #include "engine/listener_list.hpp"
-#include "engine/scenes.hpp"
-#include "engine/system.hpp"
-#include "engine/timers.hpp"
-#include "engine/widgets.hpp"
 
 namespace engine {
 
-class Renderer;
+class Alerts;
 class Audio;
+class EventBus;
+class Files;
+class Input;
 class Particles;
 class Net;
+class PushButton;
+class Renderer;
+class SceneManager;
+class System;
+class Timers;
+class Transitions;
+struct ButtonOptions;
+
+using FrameListener = std::function<void(double time_ms)>;
 
 struct RuntimeConfig {
   // Content configuration: the logical screen, the frame rate and the "-hd" rule.
@@ -96,13 +106,13 @@ class Runtime {
   // Services.
   Group& stage() { return *stage_; }
   const std::shared_ptr<Group>& stage_ptr() const { return stage_; }
-  Timers& timers() { return timers_; }
-  Transitions& transitions() { return transitions_; }
+  Timers& timers() { return *timers_; }
+  Transitions& transitions() { return *transitions_; }
   Input& input() { return *input_; }
-  EventBus& events() { return events_; }
+  EventBus& events() { return *events_; }
   SceneManager& scenes() { return *scenes_; }
-  Alerts& alerts() { return alerts_; }
-  System& system() { return system_; }
+  Alerts& alerts() { return *alerts_; }
+  System& system() { return *system_; }
   Files& files() { return *files_; }
   Audio& audio() { return *audio_; }
   Particles& particles() { return *particles_; }
@@ -149,9 +159,6 @@ class Runtime {
   std::shared_ptr<BitmapText> newBitmapText(Group* parent, const std::string& text, const std::string& font,
                                             double size);
   std::shared_ptr<PushButton> newButton(Group* parent, ButtonOptions options);
-  // Changes a text and measures it again.
-  void setText(Text& text, const std::string& value);
-  void setText(BitmapText& text, const std::string& value);
 
   // The frame loop. step() runs one frame (advancing the virtual clock by 1000/fps in headless runs).
   void step();
@@ -180,6 +187,7 @@ class Runtime {
   Renderer& renderer();
 
  private:
+  static std::shared_ptr<const TextMetrics> make_text_metrics(Renderer& renderer);
   void compute_screen();
   void pump_window_events();
   void render_frame();
@@ -192,18 +200,19 @@ class Runtime {
   RuntimeConfig config_;
   Screen screen_;
   std::shared_ptr<Group> stage_;
-  Timers timers_;
-  Transitions transitions_;
+  std::unique_ptr<Timers> timers_;
+  std::unique_ptr<Transitions> transitions_;
   std::unique_ptr<Input> input_;
-  EventBus events_;
+  std::unique_ptr<EventBus> events_;
   std::unique_ptr<SceneManager> scenes_;
-  Alerts alerts_;
-  System system_;
+  std::unique_ptr<Alerts> alerts_;
+  std::unique_ptr<System> system_;
   std::unique_ptr<Files> files_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Particles> particles_;
   std::unique_ptr<Net> net_;
   std::unique_ptr<Renderer> renderer_;
+  std::shared_ptr<const TextMetrics> text_metrics_;  // texts hold it weakly: it goes before the renderer
   std::mt19937_64 rng_;
   double now_ms_ = 0;
   double start_epoch_ = 0;  // headless system clock at virtual time 0

@@ -1,6 +1,9 @@
 // The runtime's display factories: pictures looked up with the "-hd" rule, texts measured.
+#include "engine/events.hpp"
+#include "engine/files.hpp"
 #include "engine/renderer.hpp"
 #include "engine/runtime.hpp"
+#include "engine/widgets.hpp"
 
 namespace engine {
 
@@ -12,7 +15,21 @@ std::shared_ptr<T> placed(Group* parent, std::shared_ptr<T> object) {
   return object;
 }
 
+class RendererMetrics final : public TextMetrics {
+ public:
+  explicit RendererMetrics(Renderer& renderer) : renderer_(renderer) {}
+  void measure(Text& text) const override { renderer_.measure(text); }
+  void measure(BitmapText& text) const override { renderer_.measure(text); }
+
+ private:
+  Renderer& renderer_;
+};
+
 }  // namespace
+
+std::shared_ptr<const TextMetrics> Runtime::make_text_metrics(Renderer& renderer) {
+  return std::make_shared<RendererMetrics>(renderer);
+}
 
 Renderer& Runtime::renderer() { return *renderer_; }
 
@@ -54,17 +71,14 @@ std::shared_ptr<ImageRect> Runtime::newImageRect(Group* parent, const std::strin
                                                  Dir dir) {
   auto picture = resolve_image(image, dir);
   if (!picture) return nullptr;
-  auto rect = ImageRect::make(image, std::move(picture->file), w, h);
-  rect->pixel_ratio = picture->pixel_ratio;
-  return placed(parent, std::move(rect));
+  return placed(parent, ImageRect::make(image, std::move(picture->file), picture->pixel_ratio, w, h));
 }
 
 std::shared_ptr<ImageRect> Runtime::newImageFrame(Group* parent, const std::string& image, SheetFrame frame, double w,
                                                   double h, Dir dir) {
   const auto picture = find_picture(*files_, *renderer_, image, dir, use_hd());
   if (!picture) return nullptr;
-  auto rect = ImageRect::make(image, picture->file, w, h);
-  rect->pixel_ratio = picture->pixel_ratio;
+  auto rect = ImageRect::make(image, picture->file, picture->pixel_ratio, w, h);
   rect->frame = frame;
   return placed(parent, std::move(rect));
 }
@@ -73,10 +87,8 @@ std::shared_ptr<ImageRect> Runtime::newImage(Group* parent, const std::string& i
   const auto picture = find_picture(*files_, *renderer_, image, dir, use_hd());
   if (!picture) return nullptr;
   // Natural size: pixels of the plain picture are content units.
-  auto rect = ImageRect::make(image, picture->file, picture->w / picture->pixel_ratio,
-                              picture->h / picture->pixel_ratio);
-  rect->pixel_ratio = picture->pixel_ratio;
-  return placed(parent, std::move(rect));
+  return placed(parent, ImageRect::make(image, picture->file, picture->pixel_ratio, picture->w / picture->pixel_ratio,
+                                        picture->h / picture->pixel_ratio));
 }
 
 std::shared_ptr<Rect> Runtime::newRect(Group* parent, double x, double y, double w, double h) {
@@ -99,38 +111,15 @@ std::shared_ptr<Line> Runtime::newLine(Group* parent, double x1, double y1, doub
 
 std::shared_ptr<Text> Runtime::newText(Group* parent, const std::string& text, double x, double y,
                                        const std::string& font, double size, double wrapWidth, TextAlign align) {
-  auto t = Text::make();
-  t->text = text;
+  auto t = Text::make(text, {font, size, wrapWidth, align}, text_metrics_);
   t->x = x;
   t->y = y;
-  t->font = font;
-  t->fontSize = size;
-  t->wrapWidth = wrapWidth;
-  t->align = align;
-  renderer_->measure(*t);
   return placed(parent, std::move(t));
 }
 
 std::shared_ptr<BitmapText> Runtime::newBitmapText(Group* parent, const std::string& text, const std::string& font,
                                                    double size) {
-  auto t = BitmapText::make();
-  t->text = text;
-  t->font = font;
-  t->fontSize = size;
-  renderer_->measure(*t);
-  return placed(parent, std::move(t));
-}
-
-void Runtime::setText(Text& text, const std::string& value) {
-  text.text = value;
-  ++text.revision;
-  renderer_->measure(text);
-}
-
-void Runtime::setText(BitmapText& text, const std::string& value) {
-  text.text = value;
-  ++text.revision;
-  renderer_->measure(text);
+  return placed(parent, BitmapText::make(text, font, size, text_metrics_));
 }
 
 std::shared_ptr<PushButton> Runtime::newButton(Group* parent, ButtonOptions options) {
@@ -151,7 +140,7 @@ std::shared_ptr<PushButton> Runtime::newButton(Group* parent, ButtonOptions opti
                                  TextAlign::Center);
     button->label_view->setFillColor(0, 0, 0);
   }
-  button->measure_ = [this](Text& text) { renderer_->measure(text); };
+  button->metrics_ = text_metrics_;
   Input* input = input_.get();
   std::weak_ptr<PushButton> weak = button;
   button->addTouchListener([weak, input](TouchEvent& event) {

@@ -39,7 +39,7 @@ void hide_scene(Scene& scene, Phase phase, const Guard& guard) {
 }
 }  // namespace
 
-void SceneManager::goto_scene(const std::string& name, const std::string& effect, double time_ms) {
+void SceneManager::goto_scene(const std::string& name, SceneEffect effect, double time_ms) {
   if (changing_) {
     pending_.clear();  // only the newest request waits
     pending_.push_back({name, effect, time_ms});
@@ -48,7 +48,7 @@ void SceneManager::goto_scene(const std::string& name, const std::string& effect
   start_change(name, effect, time_ms);
 }
 
-void SceneManager::start_change(const std::string& name, const std::string& effect, double time_ms) {
+void SceneManager::start_change(const std::string& name, SceneEffect effect, double time_ms) {
   const auto factory = factories_.find(name);
   if (factory == factories_.end()) throw std::invalid_argument("no scene named \"" + name + "\"");
   if (name == current_) return;
@@ -80,7 +80,7 @@ void SceneManager::start_change(const std::string& name, const std::string& effe
 
   // The show handlers may have removed the old scene already; the fade then only brings the new one in.
   Scene* old = find(previous_);
-  if (effect != "fade" || !(time_ms > 0)) {
+  if (effect != SceneEffect::Fade || !(time_ms > 0)) {
     finish_change();
     return;
   }

@@ -17,6 +17,9 @@ namespace engine {
 enum class Phase { Will, Did };
 const char* phase_name(Phase phase);  // "will", "did"
 
+// How a scene change looks: the fade, or an immediate change.
+enum class SceneEffect { None, Fade };
+
 class Scene {
  public:
   virtual ~Scene() = default;
@@ -40,8 +43,8 @@ class SceneManager {
   SceneManager(std::shared_ptr<Group> root, Transitions& transitions);
 
   void register_scene(const std::string& name, Factory factory);
-  // effect: "fade" or anything else for an immediate change; time in ms.
-  void goto_scene(const std::string& name, const std::string& effect = "fade", double time_ms = 300);
+  // time in ms; a fade of no time is an immediate change.
+  void goto_scene(const std::string& name, SceneEffect effect = SceneEffect::Fade, double time_ms = 300);
   // Destroys a scene that is not the one being shown; it is made anew on its next visit.
   void remove_scene(const std::string& name);
 
@@ -52,7 +55,7 @@ class SceneManager {
   Group& root() { return *root_; }
 
  private:
-  void start_change(const std::string& name, const std::string& effect, double time_ms);
+  void start_change(const std::string& name, SceneEffect effect, double time_ms);
   void fade_in(double time_ms);
   void finish_change();
   void destroy_scene(const std::string& name);
@@ -65,7 +68,8 @@ class SceneManager {
   bool fading_ = false;           // the fade of a change is running
   bool remove_previous_ = false;  // the old scene was removed during the fade
   struct Pending {
-    std::string name, effect;
+    std::string name;
+    SceneEffect effect;
     double time_ms;
   };
   std::vector<Pending> pending_;

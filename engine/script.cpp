@@ -7,8 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/events.hpp"
 #include "engine/files.hpp"
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
+#include "engine/system.hpp"
 
 namespace engine {
 
@@ -61,7 +64,7 @@ Range range_of(char kind) {
   }
 }
 
-void touch(Runtime& rt, const char* phase, double x, double y) {
+void touch(Runtime& rt, TouchPhase phase, double x, double y) {
   rt.input().queue_touch(phase, x, y);
   frame(rt);
 }
@@ -71,23 +74,23 @@ std::string run_command(Runtime& rt, const Command& command, const std::vector<s
                         const std::vector<double>& n, ScriptResult& result) {
   const std::string name = command.name;
   if (name == "tap") {
-    touch(rt, "began", n[0], n[1]);
-    touch(rt, "ended", n[0], n[1]);
+    touch(rt, TouchPhase::Began, n[0], n[1]);
+    touch(rt, TouchPhase::Ended, n[0], n[1]);
   } else if (name == "drag") {
     const double frame_ms = 1000.0 / rt.config().fps;
     const int moves = std::max(1, static_cast<int>(std::ceil(n[4] / frame_ms - 1e-9)));
-    touch(rt, "began", n[0], n[1]);
+    touch(rt, TouchPhase::Began, n[0], n[1]);
     for (int i = 1; i <= moves; ++i) {
       const double k = static_cast<double>(i) / moves;
-      touch(rt, "moved", n[0] + (n[2] - n[0]) * k, n[1] + (n[3] - n[1]) * k);
+      touch(rt, TouchPhase::Moved, n[0] + (n[2] - n[0]) * k, n[1] + (n[3] - n[1]) * k);
     }
-    touch(rt, "ended", n[2], n[3]);
+    touch(rt, TouchPhase::Ended, n[2], n[3]);
   } else if (name == "down") {
-    touch(rt, "began", n[0], n[1]);
+    touch(rt, TouchPhase::Began, n[0], n[1]);
   } else if (name == "move") {
-    touch(rt, "moved", n[0], n[1]);
+    touch(rt, TouchPhase::Moved, n[0], n[1]);
   } else if (name == "up") {
-    touch(rt, "ended", n[0], n[1]);
+    touch(rt, TouchPhase::Ended, n[0], n[1]);
   } else if (name == "wait") {
     rt.advance(n[0]);
   } else if (name == "answer") {
@@ -95,9 +98,9 @@ std::string run_command(Runtime& rt, const Command& command, const std::vector<s
       return "no open alert takes the answer " + words[1];
     frame(rt);  // the answer is delivered on the next frame
   } else if (name == "key") {
-    rt.input().queue_key("down", words[1]);
+    rt.input().queue_key(KeyPhase::Down, words[1]);
     frame(rt);
-    rt.input().queue_key("up", words[1]);
+    rt.input().queue_key(KeyPhase::Up, words[1]);
     frame(rt);
   } else if (name == "screenshot") {
     if (!rt.screenshot(words[1])) return "cannot write the screenshot " + words[1];
@@ -140,14 +143,23 @@ Value node_of(const DisplayObject& object) {
   Value bounds(Json::arrayValue);
   for (double v : {b.xMin, b.yMin, b.xMax, b.yMax}) bounds.append(number(v));
   node["bounds"] = bounds;
-  if (const auto* image = dynamic_cast<const ImageRect*>(&object)) node["image"] = image->image;
-  if (const auto* text = dynamic_cast<const Text*>(&object)) node["text"] = text->text;
-  if (const auto* text = dynamic_cast<const BitmapText*>(&object)) node["text"] = text->text;
-  if (const auto* group = dynamic_cast<const Group*>(&object)) {
-    Value children(Json::arrayValue);
-    for (const auto& child : group->children())
-      if (child) children.append(node_of(*child));
-    node["children"] = children;
+  switch (object.kind()) {
+    case ObjectKind::Image: node["image"] = static_cast<const ImageRect&>(object).image(); break;
+    case ObjectKind::Text: node["text"] = static_cast<const Text&>(object).text(); break;
+    case ObjectKind::BitmapText: node["text"] = static_cast<const BitmapText&>(object).text(); break;
+    case ObjectKind::Group:
+    case ObjectKind::Container:
+    case ObjectKind::Button: {
+      Value children(Json::arrayValue);
+      for (const auto& child : static_cast<const Group&>(object).children())
+        if (child) children.append(node_of(*child));
+      node["children"] = children;
+      break;
+    }
+    case ObjectKind::Rect:
+    case ObjectKind::Circle:
+    case ObjectKind::Line:
+    case ObjectKind::Emitter: break;
   }
   return node;
 }

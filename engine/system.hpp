@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/callback.hpp"
+
 namespace engine {
 
 using AlertId = std::uint64_t;
@@ -18,10 +20,15 @@ struct AlertRecord {
   std::vector<std::string> buttons;
 };
 
+struct AlertsConfig {
+  Guard guard;  // the callback boundary
+};
+
 // Alerts show after the call returns: in a window as a message box on the next frame, headless as a
 // record that a test or script answers. Answers arrive on the main loop.
 class Alerts {
  public:
+  explicit Alerts(AlertsConfig config = {}) : guard_(std::move(config.guard)) {}
   AlertId show(std::string title, std::string message, std::vector<std::string> buttons, AlertCallback cb);
   void cancel(AlertId id);  // closes without calling back, also when answered but not yet delivered
   const std::vector<AlertRecord>& open() const;
@@ -48,8 +55,7 @@ class Alerts {
   // callback cancelling another alert of the batch still stops it.
   std::vector<Answer> answered_, delivering_;
   AlertId next_id_ = 1;
-  std::function<void(const char*, const std::function<void()>&)> guard_;
-  friend class Runtime;
+  Guard guard_;
 };
 
 class System {

@@ -8,16 +8,12 @@ void PushButton::setLabel(const std::string& label) {
   options.label = label;
   if (!label_view) {
     // A button made without a label gets one, centred like the others.
-    label_view = Text::make();
-    label_view->font = options.font;
-    label_view->fontSize = options.fontSize;
-    label_view->align = TextAlign::Center;
+    label_view = Text::make(label, {options.font, options.fontSize, 0, TextAlign::Center}, metrics_);
     label_view->setFillColor(0, 0, 0);
     insert(label_view);
+    return;
   }
-  label_view->text = label;
-  ++label_view->revision;
-  if (measure_) measure_(*label_view);
+  label_view->set_text(label);
 }
 
 void PushButton::set_pressed(bool pressed) {
@@ -38,34 +34,38 @@ bool PushButton::inside(double cx, double cy) const {
 bool PushButton::touch(TouchEvent& event, Input& input) {
   // Held for the callbacks: onRelease may remove the button.
   const auto self = shared_from_this();
-  const auto call = [&](const std::function<void(ButtonEvent&)>& fn, const std::string& phase, bool in) {
+  const auto call = [&](const std::function<void(ButtonEvent&)>& fn, TouchPhase phase, bool in) {
     if (!fn) return;
     ButtonEvent e{phase, in, &event};
     fn(e);
   };
-  if (event.phase == "began") {
+  if (event.phase == TouchPhase::Began) {
     if (!enabled_) return false;
     tracking_ = true;
     input.setFocus(self);
     set_pressed(true);
-    call(options.onEvent, "began", true);
+    call(options.onEvent, TouchPhase::Began, true);
     return true;
   }
   if (!tracking_) return enabled_;
   const bool in = inside(event.x, event.y);
-  if (event.phase == "moved") {
-    set_pressed(in);
-    if (enabled_) call(options.onEvent, "moved", in);
-    return true;
-  }
-  if (event.phase == "ended" || event.phase == "cancelled") {
-    tracking_ = false;
-    set_pressed(false);
-    if (input.focus() == self) input.setFocus(nullptr);
-    const bool release = enabled_ && in && event.phase == "ended";
-    if (enabled_) call(options.onEvent, event.phase, in && event.phase == "ended");
-    if (release) call(options.onRelease, "ended", true);
-    return true;
+  switch (event.phase) {
+    case TouchPhase::Began: break;  // handled above
+    case TouchPhase::Moved:
+      set_pressed(in);
+      if (enabled_) call(options.onEvent, TouchPhase::Moved, in);
+      return true;
+    case TouchPhase::Ended:
+    case TouchPhase::Cancelled: {
+      tracking_ = false;
+      set_pressed(false);
+      if (input.focus() == self) input.setFocus(nullptr);
+      const bool ended = event.phase == TouchPhase::Ended;
+      const bool release = enabled_ && in && ended;
+      if (enabled_) call(options.onEvent, event.phase, in && ended);
+      if (release) call(options.onRelease, TouchPhase::Ended, true);
+      return true;
+    }
   }
   return enabled_;
 }

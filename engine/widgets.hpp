@@ -18,7 +18,7 @@ namespace engine {
 class Input;
 
 struct ButtonEvent {
-  std::string phase;  // "began", "moved", "ended", "cancelled"
+  TouchPhase phase = TouchPhase::Began;
   bool inside = true;
   TouchEvent* touch = nullptr;
 };
@@ -57,7 +57,7 @@ class PushButton : public Group {
   bool enabled_ = true;
   bool pressed_ = false;
   bool tracking_ = false;  // a press began on the button and has not ended
-  std::function<void(Text&)> measure_;  // set by the runtime
+  std::weak_ptr<const TextMetrics> metrics_;  // the runtime's, for a label made later
 };
 
 }  // namespace engine

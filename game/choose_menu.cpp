@@ -6,6 +6,8 @@
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
+#include "engine/timers.hpp"
 #include "game/screen_edges.hpp"
 #include "game/ui_button.hpp"
 
@@ -88,7 +90,7 @@ void ChooseMenu::create() {
 
 void ChooseMenu::add_character(int index, double x, double y) {
   engine::Group* group = root->groups.at(numbered("character_group_", index))->as_group().get();
-  const auto image = [&](const std::string& name, const std::string& file, double w, double h, double iy) {
+  const auto image = [&](const std::string& item_name, const std::string& file, double w, double h, double iy) {
     app::ImageDef d;
     d.image = kPictures + file;
     d.width = w;
@@ -96,7 +98,7 @@ void ChooseMenu::add_character(int index, double x, double y) {
     d.x = x;
     d.y = iy;
     d.scale = kScale;
-    return root->add_item(name, root->add_image(d, group));
+    return root->add_item(item_name, root->add_image(d, group));
   };
   // A missing picture leaves its part out: without its own picture a character cannot be chosen.
   auto character = image(numbered("character_", index), "c" + std::to_string(index) + "_selection.png", 145, 178, y);
@@ -119,7 +121,7 @@ void ChooseMenu::light(int index, bool on) {
 }
 
 bool ChooseMenu::touch_character(int index, const engine::TouchEvent& event) {
-  if (event.phase != "began") return true;
+  if (event.phase != engine::TouchPhase::Began) return true;
   if (index == selected) {
     // The character stops listening, so further touches during the fade do nothing.
     if (engine::DisplayObject* character = shown_object(*root, numbered("character_", index)))

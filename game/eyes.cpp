@@ -4,6 +4,8 @@
 
 #include "app/globals.hpp"
 #include "app/mathlib.hpp"
+#include "engine/events.hpp"
+#include "engine/timers.hpp"
 
 namespace game {
 
@@ -59,9 +61,9 @@ bool Eye::on_touch(const engine::TouchEvent& event) {
   touch_x = event.x;
   touch_y = event.y;
   cancel_return();
-  if (event.phase == "began" || event.phase == "moved") {
+  if (event.phase == engine::TouchPhase::Began || event.phase == engine::TouchPhase::Moved) {
     updateEye();
-  } else if (event.phase == "ended" || event.phase == "cancelled") {
+  } else if (engine::touch_over(event.phase)) {
     center_eye();
   }
   return false;  // the touch goes on to whatever lies below

@@ -31,7 +31,7 @@ inline constexpr double button_margin = 35;
 // The salon's state: what the build makes and the tools share. One per scene instance, made again
 // with each build.
 struct Salon {
-  explicit Salon(app::App& app) : app(app) {}
+  explicit Salon(app::App& owner) : app(owner) {}
   Salon(const Salon&) = delete;
   Salon& operator=(const Salon&) = delete;
 

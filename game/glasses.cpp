@@ -3,7 +3,9 @@
 #include "app/globals.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
+#include "engine/events.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 #include "game/effects.hpp"
 #include "game/game.hpp"
 #include "game/items.hpp"
@@ -177,10 +179,10 @@ void drag_out_glasses(Salon& salon, Slot& slot, engine::TouchEvent& event) {
 
   // The same touch goes on as one that began on the glasses.
   engine::TouchEvent began = event;
-  began.phase = "began";
+  began.phase = engine::TouchPhase::Began;
   began.id = 0;
   began.target = image;
-  image->dispatchTouch(began);
+  image->dispatch_touch(began);
 
   // The shelf ends its gesture after this returns and points the eyes back at the screen's touches;
   // once it has, they go back to the glasses for the rest of the drag.
@@ -196,14 +198,14 @@ void drag_out_glasses(Salon& salon, Slot& slot, engine::TouchEvent& event) {
 
 bool drag_glasses(Salon& salon, Glasses& glasses, engine::TouchEvent& event) {
   if (!glasses.display || !glasses.display->is_live()) return false;
-  if (event.phase == "began") {
+  if (event.phase == engine::TouchPhase::Began) {
     begin_drag(salon, glasses, event);
-  } else if (event.phase == "moved") {
+  } else if (event.phase == engine::TouchPhase::Moved) {
     if (glasses.isFocus) {
       glasses.display->x = event.x - glasses.xStart;
       glasses.display->y = event.y - glasses.yStart;
     }
-  } else if (event.phase == "ended" || event.phase == "cancelled") {
+  } else if (engine::touch_over(event.phase)) {
     if (glasses.isFocus) end_drag(salon, glasses, event);
   }
   return false;

@@ -37,11 +37,10 @@ namespace {
 // Gives `picture` the file the runtime would draw for `image` (the "-hd" rule); a missing file leaves
 // it without one, so the strand still exists and keeps the hair's bookkeeping whole.
 void adopt_file(app::App& app, engine::ImageRect& picture, const std::string& image) {
-  picture.image = image;
-  if (auto found = app.rt.resolve_image(image)) {
-    picture.file = std::move(found->file);
-    picture.pixel_ratio = found->pixel_ratio;
-  }
+  if (auto found = app.rt.resolve_image(image))
+    picture.set_picture(image, std::move(found->file), found->pixel_ratio);
+  else
+    picture.set_picture(image, picture.file(), picture.pixel_ratio());
 }
 
 struct strand_shape {

@@ -4,7 +4,9 @@
 
 #include "app/globals.hpp"
 #include "app/mathlib.hpp"
+#include "engine/events.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 #include "game/game.hpp"
 #include "game/lib_character.hpp"
 #include "game/screen_edges.hpp"
@@ -88,7 +90,7 @@ void Navigator::reshow_slot(Slot& slot) {
 bool Navigator::touch(engine::TouchEvent& event) {
   engine::Runtime& rt = app_.rt;
   app::Item& layer_item = *layer_item_;
-  if (event.phase == "began") {
+  if (event.phase == engine::TouchPhase::Began) {
     // A slot under the finger heard this same event first; any other pressed_slot is an earlier touch's.
     const PressStamp& p = pressed_by_;
     if (p.time_ms != event.time_ms || p.x != event.x || p.y != event.y) pressed_slot.reset();
@@ -101,7 +103,7 @@ bool Navigator::touch(engine::TouchEvent& event) {
       oldX = navigator_layer->x;
     }
     xStart = event.x - navigator_layer->x;
-  } else if (event.phase == "moved") {
+  } else if (event.phase == engine::TouchPhase::Moved) {
     if (!has_focus()) return false;
     navigator_layer->x = event.x - xStart;
     if (event.y < salon_.shelf_line || event.yStart - event.y > kRiseOut) {
@@ -112,7 +114,7 @@ bool Navigator::touch(engine::TouchEvent& event) {
       }
       touch_end_transitions(event);
     }
-  } else if (event.phase == "ended" || event.phase == "cancelled") {
+  } else if (engine::touch_over(event.phase)) {
     if (!has_focus()) return false;
     if (pressed_slot && std::abs(event.x - event.xStart) < kTapSlack) {
       const auto& p = pressed_slot->polygon;

@@ -4,6 +4,7 @@
 
 #include "app/globals.hpp"
 #include "app/loadsave_table.hpp"
+#include "engine/timers.hpp"
 #include "game/hair_layouts.hpp"
 
 namespace game {

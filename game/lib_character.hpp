@@ -92,7 +92,9 @@ class Character : public app::SceneObject {
   // The display object of an item ("body", "head_normal", "eyes_blink", ...), or null.
   engine::ObjectPtr item_object(std::string_view name) const;
 
-  // Builds a picture of the definition from `folder`, on no parent.
+  // Builds a picture of the definition from `folder`, on no parent. The scene object's own form stays
+  // callable beside it.
+  using app::SceneObject::add_image;
   app::ItemPtr add_image(const character_picture& entry, std::string_view folder);
   void create();
   void set_expression(const std::string& name);

@@ -8,6 +8,10 @@
 #include "app/ui_effects.hpp"
 #include "app/utils.hpp"
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
+#include "engine/system.hpp"
+#include "engine/timers.hpp"
+#include "engine/widgets.hpp"
 #include "game/screen_edges.hpp"
 
 namespace game {
@@ -56,17 +60,17 @@ bool MenuRoot::button_press(app::Item* button) {
   buttons_enabled = false;
   app_.sounds->buttonSound();
 
-  auto params = press_bounce("transition");
+  auto bounce_params = press_bounce("transition");
   std::weak_ptr<Animated> weak_root = weak_from_this();
   const bool to_choice = button->display->name == "button_start";
-  params.callback = [this, weak_root, to_choice] {
+  bounce_params.callback = [this, weak_root, to_choice] {
     if (weak_root.expired()) return;
     if (to_choice) app_.rt.scenes().goto_scene("choose_menu", app_.effect_next, app_.effect_time);
     set_timer(app_.rt.timers().after(300, [this, weak_root](int) {
       if (!weak_root.expired()) buttons_enabled = true;
     }));
   };
-  app::ui_effects::bounce(app_, button->shared_from_this(), params);
+  app::ui_effects::bounce(app_, button->shared_from_this(), bounce_params);
   return true;
 }
 
@@ -170,7 +174,7 @@ void Menu::add_privacy_link(engine::Group& layer) {
   privacy->display->addTouchListener([this, weak](engine::TouchEvent& event) {
     auto self = weak.lock();
     if (!self || !self->buttons_enabled) return false;  // passed on to what lies below
-    if (event.phase == "began") open_privacy_prompt();
+    if (event.phase == engine::TouchPhase::Began) open_privacy_prompt();
     return true;
   });
   root->add_item("privacy", privacy);

@@ -1,6 +1,7 @@
 #include "game/scenes.hpp"
 
 #include "app/globals.hpp"
+#include "engine/scenes.hpp"
 #include "game/choose_menu.hpp"
 #include "game/game.hpp"
 #include "game/menu.hpp"

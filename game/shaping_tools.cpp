@@ -7,7 +7,9 @@
 #include "app/globals.hpp"
 #include "app/mathlib.hpp"
 #include "app/sounds.hpp"
+#include "engine/audio.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 #include "game/effects.hpp"
 #include "game/game.hpp"
 #include "game/hair_strand.hpp"
@@ -207,7 +209,7 @@ void tween_wetness(Salon& salon, hair_strand& strand, double alpha, double ms) {
 }
 
 bool grab_on_touch(Salon& salon, hair_strand& strand, engine::TouchEvent& event, const GrabRules& rules) {
-  if (event.phase == "began" || (event.phase == "moved" && !strand.change_hair)) {
+  if (event.phase == engine::TouchPhase::Began || (event.phase == engine::TouchPhase::Moved && !strand.change_hair)) {
     if (!strand.isVisible || (rules.face_guard && face_guard(salon, strand, event.x, event.y))) return false;
     if (lengthOf({event.x, event.y}, root_point(strand)) > grab_limit(strand.yScale)) {
       grab_strand(salon, strand);
@@ -353,9 +355,9 @@ bool scissors_trail(Salon& salon, engine::TouchEvent& event) {
   ToolState* state = tool_state(salon);
   if (!state) return false;
   const engine::Point p{event.x, event.y};
-  if (event.phase == "began") {
+  if (event.phase == engine::TouchPhase::Began) {
     state->last_trail_point = p;
-  } else if (event.phase == "moved") {
+  } else if (event.phase == engine::TouchPhase::Moved) {
     if (state->last_trail_point.x == 0 && state->last_trail_point.y == 0) state->last_trail_point = p;
     draw_trail(salon, *state, p);
     state->last_trail_point = p;

@@ -24,8 +24,8 @@ class hair_strand;
 inline constexpr double shortest_strand = 0.05;
 
 // Touch phases: the finger is down (it began or moved), or it has gone (ended or cancelled).
-inline bool began_or_moved(const engine::TouchEvent& e) { return e.phase == "began" || e.phase == "moved"; }
-inline bool ended(const engine::TouchEvent& e) { return e.phase == "ended" || e.phase == "cancelled"; }
+inline bool began_or_moved(const engine::TouchEvent& e) { return !engine::touch_over(e.phase); }
+inline bool ended(const engine::TouchEvent& e) { return engine::touch_over(e.phase); }
 // Does the transition `id` (0: none) run?
 bool tween_running(Salon& salon, engine::TweenId id);
 

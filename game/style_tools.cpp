@@ -11,6 +11,7 @@
 #include "app/utils.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 #include "game/effects.hpp"
 #include "game/game.hpp"
 #include "game/hair_strand.hpp"
@@ -157,7 +158,7 @@ bool dryer_blow(Salon& salon, engine::TouchEvent& event) {
     stop_dryer(salon, false);
     return false;
   }
-  if (event.phase == "began") dry_and_blow_off(salon, p);
+  if (event.phase == engine::TouchPhase::Began) dry_and_blow_off(salon, p);
 
   Salon* owner = &salon;  // the timers are salon_root's and go with it
   if (!root_timer_running(salon, "hairDryerTimer")) {

@@ -6,6 +6,7 @@
 #include "app/globals.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 #include "game/bubble_particles.hpp"
 #include "game/effects.hpp"
 #include "game/game.hpp"
@@ -184,9 +185,9 @@ bool tool_press(Salon& salon, Slot& slot, engine::TouchEvent& event) {
   // A press on the selected tool is not recorded; glasses have no glow and always pass.
   if (glowing(slot) || !salon.navigator) return false;
   Navigator& navigator = *salon.navigator;
-  if (event.phase == "began") {
+  if (event.phase == engine::TouchPhase::Began) {
     navigator.press(std::static_pointer_cast<Slot>(slot.shared_from_this()), event);
-  } else if (event.phase == "ended" && navigator.pressed_slot.get() == &slot) {
+  } else if (event.phase == engine::TouchPhase::Ended && navigator.pressed_slot.get() == &slot) {
     navigator.reset_tools();
     select_tool(salon, *navigator.pressed_slot);
   }

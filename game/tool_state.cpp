@@ -2,6 +2,7 @@
 
 #include "app/globals.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 #include "game/game.hpp"
 
 namespace game {

@@ -1,6 +1,7 @@
 #include "game/ui_button.hpp"
 
 #include "engine/runtime.hpp"
+#include "engine/widgets.hpp"
 
 namespace game {
 
@@ -16,7 +17,7 @@ std::shared_ptr<engine::PushButton> add_ui_button(engine::Runtime& rt, app::Scen
     options.onRelease = [action = std::move(button.action)](engine::ButtonEvent&) { action(); };
   } else {
     options.onEvent = [action = std::move(button.action)](engine::ButtonEvent& event) {
-      if (event.phase == "ended") action();
+      if (event.phase == engine::TouchPhase::Ended) action();
     };
   }
   auto made = rt.newButton(nullptr, std::move(options));

@@ -12,6 +12,7 @@
 #include "app/mathlib.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 #include "game/bubble_particles.hpp"
 #include "game/effects.hpp"
 #include "game/game.hpp"

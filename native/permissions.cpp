@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/runtime.hpp"
+#include "engine/system.hpp"
 
 namespace native {
 

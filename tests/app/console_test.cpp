@@ -73,7 +73,7 @@ TEST(Console, NewestLineSitsOnTheBottomEdgeAndLinesLeaveTheBand) {
     made.push_back(c.lines.back());
     EXPECT_DOUBLE_EQ(content_bottom(c, *c.lines.back()), c.bottom) << i;
   }
-  EXPECT_EQ(c.lines.back()->text, "> line 59");
+  EXPECT_EQ(c.lines.back()->text(), "> line 59");
   EXPECT_LT(c.lines.size(), 60u);
   EXPECT_GT(c.lines.size(), 3u);
   for (const auto& line : c.lines) {
@@ -97,14 +97,14 @@ TEST(Console, LongLinesWrapToTheConsoleWidth) {
   c.print("after");
   const auto after = c.lines.back();
 
-  EXPECT_EQ(wrapped->wrapWidth, c.width);
+  EXPECT_EQ(wrapped->wrapWidth(), c.width);
   EXPECT_GT(wrapped->height, 2 * one->height) << "three lines of wrapped text";
   EXPECT_DOUBLE_EQ(wrapped->y, one->y + one->height);
   EXPECT_DOUBLE_EQ(after->y, wrapped->y + wrapped->height);
   EXPECT_EQ(one->x, c.left);
   EXPECT_EQ(one->anchorX, 0);
   EXPECT_EQ(one->anchorY, 0);
-  EXPECT_EQ(one->fontSize, 6) << "the error handler started it at size 6";
+  EXPECT_EQ(one->fontSize(), 6) << "the error handler started it at size 6";
 }
 
 TEST(Console, ColoursTerminalAndSystemInformation) {
@@ -147,8 +147,8 @@ TEST(Console, DebugBuildsShowRuntimeErrorsInRed) {
   ASSERT_GE(c.lines.size(), 4u);
   const auto& lines = c.lines;
   const auto first = lines.end() - 4;
-  EXPECT_EQ((*first)->text, "> -- RUNTIME ERROR ( 9 ) " + std::string(43, '-'));
-  EXPECT_EQ((*(first + 1))->text, "> the dryer broke");
+  EXPECT_EQ((*first)->text(), "> -- RUNTIME ERROR ( 9 ) " + std::string(43, '-'));
+  EXPECT_EQ((*(first + 1))->text(), "> the dryer broke");
   for (auto it = first; it != lines.end(); ++it) EXPECT_EQ((*it)->fill.r, 1);
   for (auto it = first; it != lines.end(); ++it) EXPECT_EQ((*it)->fill.g, 0);
 }

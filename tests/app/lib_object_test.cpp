@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio.hpp"
+#include "engine/timers.hpp"
 #include "tests/app/shell_fixture.hpp"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/events.hpp"
+#include "engine/system.hpp"
 #include "native/permissions.hpp"
 #include "tests/app/utils_fixture.hpp"
 

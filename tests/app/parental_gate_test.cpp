@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/settings.hpp"
+#include "engine/system.hpp"
 #include "tests/support/harness.hpp"
 
 namespace {

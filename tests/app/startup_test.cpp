@@ -10,8 +10,9 @@
 #include "app/lib_overlay.hpp"
 #include "app/main.hpp"
 #include "app/settings.hpp"
-#include "engine/particles.hpp"
 #include "app/utils.hpp"
+#include "engine/particles.hpp"
+#include "engine/scenes.hpp"
 #include "tests/support/harness.hpp"
 
 namespace {
@@ -112,7 +113,7 @@ TEST(Startup, ErrorsAfterTheHandlerIsInstalledReachIt) {
 TEST(Startup, BannerNamesBuildAndTarget) {
   Harness h;
   EXPECT_EQ(app::start_banner(h.app()), "Xxxxxxxxxxxxx Tressimo 1.15.p - " + h.rt().device().build + " xxxxxxxxxxxxxX");
-  EXPECT_EQ(h.app().effect_next, "fade");
+  EXPECT_EQ(h.app().effect_next, engine::SceneEffect::Fade);
   EXPECT_EQ(h.app().effect_time, 300);
   EXPECT_TRUE(h.rt().particles().auto_updating());
   h.frames(30);
@@ -152,16 +153,16 @@ TEST(BackKey, Rules) {
     Harness h(o);
     h.frames(30);
     if (std::string(c.scene) != "menu") {
-      h.rt().scenes().goto_scene(c.scene, "fade", 300);
+      h.rt().scenes().goto_scene(c.scene, engine::SceneEffect::Fade, 300);
       h.advance(400);
     }
     ASSERT_EQ(h.scene(), c.scene);
     h.app().KEY_EVENT_BLOCKED = c.blocked;
     if (c.loading) h.app().utils->show_loading(true);
-    const auto down = app::on_key(h.app(), {"down", c.key});
+    const auto down = app::on_key(h.app(), {engine::KeyPhase::Down, c.key});
     EXPECT_EQ(down, c.result);
     // The "up" phase is consumed without action.
-    EXPECT_EQ(app::on_key(h.app(), {"up", c.key}), c.result);
+    EXPECT_EQ(app::on_key(h.app(), {engine::KeyPhase::Up, c.key}), c.result);
     h.advance(400);
     EXPECT_EQ(h.scene(), c.scene_after);
   }
@@ -175,7 +176,7 @@ TEST(LoadingText, ShowsOneCentredTextOnTopAndRemovesIt) {
   utils.show_loading(true);
   const auto first = utils.loading_img;
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->text, "Loading...");
+  EXPECT_EQ(first->text(), "Loading...");
   EXPECT_EQ(first->x, h.rt().screen().contentCenterX);
   EXPECT_EQ(first->y, h.rt().screen().contentCenterY);
   auto& stage = h.rt().stage();
@@ -207,7 +208,7 @@ TEST(BackKey, SceneWithItsOwnHandlerDecides) {
   Harness h;
   int calls = 0;
   h.rt().scenes().register_scene("own", [&] { return std::make_unique<BackHandlerScene>(&calls); });
-  h.rt().scenes().goto_scene("own", "fade", 300);
+  h.rt().scenes().goto_scene("own", engine::SceneEffect::Fade, 300);
   h.advance(400);
   h.key("back");
   h.advance(400);

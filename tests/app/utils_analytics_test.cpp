@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"value_101", "a", std::string(101, 'v'), "a", std::string(100, 'v')},
                     CutCase{"newlines", "a\nb", "c\nd\n", "a b", "c d "},
                     CutCase{"newline_after_cut", std::string(40, 'n') + "\n", "v", std::string(40, 'n'), "v"}),
-    [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CutCase>& test_case) { return test_case.param.name; });
 
 TEST(UtilsAnalytics, TableActionGivesOneParameterPerEntry) {
   Game g;

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "app/utils.hpp"
+#include "engine/events.hpp"
+#include "engine/timers.hpp"
 #include "tests/app/utils_fixture.hpp"
 
 namespace {
@@ -27,14 +29,14 @@ TEST(UtilsScreenshots, EachTouchOfTheStripSavesTheNextNumberedShot) {
   EXPECT_EQ(strip->y, 0);
   EXPECT_DOUBLE_EQ(strip->alpha, 0.01);
 
-  EXPECT_TRUE(g.rt->input().dispatch_touch("began", 20, 10));
-  EXPECT_TRUE(g.rt->input().dispatch_touch("ended", 20, 10)) << "every phase is consumed";
-  EXPECT_TRUE(g.rt->input().dispatch_touch("began", 100, 20));
+  EXPECT_TRUE(g.rt->input().dispatch_touch(engine::TouchPhase::Began, 20, 10));
+  EXPECT_TRUE(g.rt->input().dispatch_touch(engine::TouchPhase::Ended, 20, 10)) << "every phase is consumed";
+  EXPECT_TRUE(g.rt->input().dispatch_touch(engine::TouchPhase::Began, 100, 20));
   EXPECT_TRUE(fs::file_size(g.documents.path() / "shots_android_1.jpg") > 0);
   EXPECT_TRUE(fs::exists(g.documents.path() / "shots_android_2.jpg"));
   EXPECT_FALSE(fs::exists(g.documents.path() / "shots_android_3.jpg"));
   EXPECT_TRUE(log_has(g, "taking screenshot: shots_android_2.jpg"));
-  EXPECT_FALSE(g.rt->input().dispatch_touch("began", 100, 40)) << "below the strip";
+  EXPECT_FALSE(g.rt->input().dispatch_touch(engine::TouchPhase::Began, 100, 40)) << "below the strip";
 }
 
 TEST(UtilsScreenshots, StageAndSceneModesSaveToo) {
@@ -42,7 +44,7 @@ TEST(UtilsScreenshots, StageAndSceneModesSaveToo) {
     Game g;
     g.rt->newRect(&g.rt->stage(), 160, 240, 100, 100);
     g.utils().screenshotButton(mode);
-    g.rt->input().dispatch_touch("began", 5, 5);
+    g.rt->input().dispatch_touch(engine::TouchPhase::Began, 5, 5);
     EXPECT_TRUE(fs::exists(g.documents.path() / "shots_android_1.jpg")) << mode;
   }
 }
@@ -58,32 +60,32 @@ TEST(UtilsCoords, OnlyDebugBuildsDragAndShowTheObject) {
   box->id = "comb";
   ASSERT_TRUE(g.utils().show_coords(box));
   auto& input = g.rt->input();
-  EXPECT_TRUE(input.dispatch_touch("began", 110, 95));
+  EXPECT_TRUE(input.dispatch_touch(engine::TouchPhase::Began, 110, 95));
   EXPECT_EQ(input.focus(), box);
-  EXPECT_TRUE(input.dispatch_touch("moved", 140, 115));
+  EXPECT_TRUE(input.dispatch_touch(engine::TouchPhase::Moved, 140, 115));
   EXPECT_EQ(box->x, 130) << "keeps the grab offset";
   EXPECT_EQ(box->y, 120);
-  EXPECT_TRUE(input.dispatch_touch("ended", 140, 115));
+  EXPECT_TRUE(input.dispatch_touch(engine::TouchPhase::Ended, 140, 115));
   EXPECT_EQ(input.focus(), nullptr);
   EXPECT_TRUE(log_has(g, "coords: x = 130, y = 120"));
 
   std::vector<std::string> texts;
   for (const auto& child : g.rt->stage().children())
     if (auto t = std::dynamic_pointer_cast<engine::Text>(child)) {
-      texts.push_back(t->text);
+      texts.push_back(t->text());
       EXPECT_EQ(t->x, 350);
       EXPECT_EQ(t->fill.b, 1);
     }
   EXPECT_EQ(texts, (std::vector<std::string>{"id: comb", "x: 130", "y: 120"}));
 
   // A new grab replaces the labels rather than adding more.
-  input.dispatch_touch("began", 130, 120);
-  input.dispatch_touch("ended", 130, 120);
+  input.dispatch_touch(engine::TouchPhase::Began, 130, 120);
+  input.dispatch_touch(engine::TouchPhase::Ended, 130, 120);
   int labels = 0;
   for (const auto& child : g.rt->stage().children()) labels += std::dynamic_pointer_cast<engine::Text>(child) != nullptr;
   EXPECT_EQ(labels, 3);
   // Touches that start elsewhere are not the tool's business.
-  EXPECT_FALSE(input.dispatch_touch("moved", 10, 10));
+  EXPECT_FALSE(input.dispatch_touch(engine::TouchPhase::Moved, 10, 10));
 }
 
 TEST(UtilsOutlines, ConvertersAndTheDrawnLine) {
@@ -116,12 +118,12 @@ TEST(UtilsOutlines, TheRecorderTakesUnconsumedTouchesAsTheyEnd) {
   g.utils().create_polygon(params);
 
   auto& input = g.rt->input();
-  input.dispatch_touch("began", 50, 50);  // only "ended" counts
-  input.dispatch_touch("ended", 50, 50);
+  input.dispatch_touch(engine::TouchPhase::Began, 50, 50);  // only "ended" counts
+  input.dispatch_touch(engine::TouchPhase::Ended, 50, 50);
   EXPECT_EQ(group->numChildren(), 0) << "one point draws nothing";
   EXPECT_EQ(g.read("outline.json").value_or(""), "[40,30]");
-  input.dispatch_touch("ended", 60, 70);
-  input.dispatch_touch("ended", 90, 70);
+  input.dispatch_touch(engine::TouchPhase::Ended, 60, 70);
+  input.dispatch_touch(engine::TouchPhase::Ended, 90, 70);
   ASSERT_EQ(group->numChildren(), 1);
   auto line = std::dynamic_pointer_cast<engine::Line>(group->child(1));
   ASSERT_NE(line, nullptr);
@@ -133,14 +135,14 @@ TEST(UtilsOutlines, TheRecorderTakesUnconsumedTouchesAsTheyEnd) {
   // A touch a display object consumes is not recorded.
   auto button = g.rt->newRect(&g.rt->stage(), 200, 200, 20, 20);
   button->addTouchListener([](engine::TouchEvent&) { return true; });
-  input.dispatch_touch("ended", 200, 200);
+  input.dispatch_touch(engine::TouchPhase::Ended, 200, 200);
   EXPECT_EQ(line->points.size(), 3u);
 
   // A second recorder replaces the first.
   app::PolygonParams other;
   other.filename = "second";
   g.utils().create_polygon(other);
-  input.dispatch_touch("ended", 5, 5);
+  input.dispatch_touch(engine::TouchPhase::Ended, 5, 5);
   EXPECT_EQ(line->points.size(), 3u);
   EXPECT_EQ(g.read("second.json").value_or(""), "[5,5]");
 }

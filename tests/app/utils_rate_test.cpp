@@ -3,6 +3,7 @@
 
 #include "app/database.hpp"
 #include "app/load_save.hpp"
+#include "engine/system.hpp"
 #include "tests/app/utils_fixture.hpp"
 
 using utils_test::Game;
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RateCase{"day_exactly", 5000, 1, 1, kDay, true},
                     RateCase{"rated_never_again", 50 * kDay, 1, 2, 40 * kDay, false},
                     RateCase{"rated_even_when_first_run_rule_holds", 601, std::nullopt, 2, 0, false}),
-    [](const testing::TestParamInfo<RateCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RateCase>& test_case) { return test_case.param.name; });
 
 TEST(UtilsRateDialog, RateOpensTheStorePageAndIsFinal) {
   RateGame g;

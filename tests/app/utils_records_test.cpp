@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"numbered_keys", "2<=>y~01<=>x~", R"(["x","y"])"},
                     DecodeCase{"gap_in_numbers", "1<=>x~3<=>y~", R"({"1":"x","3":"y"})"},
                     DecodeCase{"numbered_subkeys", "k:1<=>a~k:2<=>b~", R"({"k":["a","b"]})"}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DecodeCase>& test_case) { return test_case.param.name; });
 
 TEST(UtilsRecords, SavingLeavesOutWhatCouldSplitOrInjectRecords) {
   const engine::Value table = json(R"({

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"first_run":1700000000})", std::nullopt, std::nullopt, 1'700'000'000},
         BadSession{"partial", R"({"first_run":1600000000,"sound":false})", nullptr, std::nullopt, false,
                    1'600'000'000}),
-    [](const testing::TestParamInfo<BadSession>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BadSession>& test_case) { return test_case.param.name; });
 
 TEST(UtilsTables, LoadTableOfMissingOrUndecodableFileIsAbsent) {
   Game g;

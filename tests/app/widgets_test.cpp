@@ -6,6 +6,7 @@
 #include "app/lib_loading.hpp"
 #include "app/toggle.hpp"
 #include "app/touch_module.hpp"
+#include "engine/events.hpp"
 #include "tests/app/shell_fixture.hpp"
 
 namespace {
@@ -30,7 +31,7 @@ class WidgetsTest : public shell_test::ShellTest {
     rt().stage().insert(t->group);
     return t;
   }
-  bool touch(const std::string& phase, double x, double y) { return rt().input().dispatch_touch(phase, x, y); }
+  bool touch(engine::TouchPhase phase, double x, double y) { return rt().input().dispatch_touch(phase, x, y); }
   std::vector<engine::ObjectPtr> circles() {
     std::vector<engine::ObjectPtr> out;
     for (const auto& child : rt().stage().children())
@@ -75,21 +76,21 @@ TEST_F(WidgetsTest, ATapFlipsOnBeganAndPassesTheTouchOn) {
     state_in_callback = self.state;
   };
 
-  EXPECT_FALSE(touch("began", 100, 100));
+  EXPECT_FALSE(touch(engine::TouchPhase::Began, 100, 100));
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(state_in_callback);
   EXPECT_FALSE(t->state);
   EXPECT_FALSE(t->on_child->isVisible);
   EXPECT_TRUE(t->off_child->isVisible);
-  EXPECT_FALSE(touch("ended", 100, 100));
+  EXPECT_FALSE(touch(engine::TouchPhase::Ended, 100, 100));
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(t->state);
   EXPECT_EQ(below, 2);  // neither phase was consumed
 
-  touch("began", 100, 100);
+  touch(engine::TouchPhase::Began, 100, 100);
   EXPECT_TRUE(t->state);
   EXPECT_EQ(calls, 2);
-  touch("began", 10, 10);  // outside
+  touch(engine::TouchPhase::Began, 10, 10);  // outside
   EXPECT_EQ(calls, 2);
 }
 
@@ -148,8 +149,8 @@ TEST_F(WidgetsTest, ATextToggleTakesTouchesInItsLargerLowerRectanglesOnly) {
     SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
     const bool before = t->state;
     const int calls_before = calls;
-    touch("began", 160 + c.dx, 240 + c.dy);
-    touch("ended", 160 + c.dx, 240 + c.dy);
+    touch(engine::TouchPhase::Began, 160 + c.dx, 240 + c.dy);
+    touch(engine::TouchPhase::Ended, 160 + c.dx, 240 + c.dy);
     EXPECT_EQ(t->state != before, c.flips);
     EXPECT_EQ(calls - calls_before, c.flips ? 1 : 0);
   }
@@ -231,7 +232,7 @@ TEST_F(WidgetsTest, ARippleIsADiscAndTwoRingsThatFadeAndGo) {
   auto disc = std::static_pointer_cast<engine::Circle>(now[0]);
   EXPECT_EQ(disc->x, 160);
   EXPECT_EQ(disc->y, 240);
-  EXPECT_EQ(disc->radius, 15);
+  EXPECT_EQ(disc->radius(), 15);
   EXPECT_DOUBLE_EQ(disc->fill.g, 130.0 / 255);
   EXPECT_EQ(disc->xScale, 0.3);
   rt().advance(60);
@@ -239,7 +240,7 @@ TEST_F(WidgetsTest, ARippleIsADiscAndTwoRingsThatFadeAndGo) {
   ASSERT_EQ(touch_module.objects().size(), 3u);
   for (int i = 1; i < 3; ++i) {
     auto ring = std::static_pointer_cast<engine::Circle>(touch_module.objects()[i]);
-    EXPECT_EQ(ring->radius, 30);
+    EXPECT_EQ(ring->radius(), 30);
     EXPECT_EQ(ring->strokeWidth, 5);
     EXPECT_EQ(ring->fill.a, 0);
     EXPECT_DOUBLE_EQ(ring->stroke.g, 130.0 / 255);
@@ -267,7 +268,7 @@ TEST_F(WidgetsTest, TwoRipplesCloseTogetherBothPlayToTheEnd) {
   EXPECT_EQ(circles().size(), 6u);
   for (const auto& c : first) EXPECT_TRUE(c->is_live());
   EXPECT_EQ(first[0]->x, 50);
-  EXPECT_EQ(std::static_pointer_cast<engine::Circle>(first[0])->radius, 20);
+  EXPECT_EQ(std::static_pointer_cast<engine::Circle>(first[0])->radius(), 20);
   EXPECT_EQ(first[0]->fill.b, 1);
   EXPECT_EQ(touch_module.objects().size(), 3u);
   EXPECT_EQ(touch_module.objects()[0]->x, 70);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "allocation_count.hpp"
+#include "engine/events.hpp"
 #include "engine/runtime.hpp"
 #include "headless.hpp"
 
@@ -29,16 +30,15 @@ TEST(DispatchAllocations, TouchesAndKeysAllocateNothingOnceWarm) {
     ++heard;
     return false;
   });
-  const std::string began = "began", moved = "moved";
-  const engine::KeyEvent key{"down", "back"};
-  input.dispatch_touch(began, 160, 250);
-  input.dispatch_touch(moved, 161, 251);  // warm: the hit list has grown to its size
+  const engine::KeyEvent key{engine::KeyPhase::Down, "back"};
+  input.dispatch_touch(engine::TouchPhase::Began, 160, 250);
+  input.dispatch_touch(engine::TouchPhase::Moved, 161, 251);  // warm: the hit list has grown to its size
   input.dispatch_key(key);
 
   heard = 0;
   engine_test::count_allocations(true);
   for (int i = 0; i < 10; ++i) {
-    input.dispatch_touch(moved, 162 + i, 252);
+    input.dispatch_touch(engine::TouchPhase::Moved, 162 + i, 252);
     input.dispatch_key(key);
   }
   engine_test::count_allocations(false);

@@ -1,9 +1,13 @@
 #include "engine/display.hpp"
+#include "engine/properties.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -317,7 +321,7 @@ TEST(DisplayTree, RemovedSubtreeIsInert) {
   EXPECT_FALSE(g->has_touch_listeners());
   EXPECT_FALSE(child->has_touch_listeners());
   engine::TouchEvent e;
-  EXPECT_FALSE(child->dispatchTouch(e));
+  EXPECT_FALSE(child->dispatch_touch(e));
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(child->addTouchListener([](engine::TouchEvent&) { return true; }), 0u);
 
@@ -367,7 +371,7 @@ TEST(DisplayTree, ListenersChangedDuringTheirOwnDispatch) {
   second = r->addTouchListener([&](engine::TouchEvent&) { return calls.push_back(2), true; });
   r->addTouchListener([&](engine::TouchEvent&) { return calls.push_back(3), false; });
   engine::TouchEvent e;
-  EXPECT_FALSE(r->dispatchTouch(e));
+  EXPECT_FALSE(r->dispatch_touch(e));
   EXPECT_EQ(calls, (std::vector<int>{1, 3}));
   EXPECT_EQ(e.target.lock(), r);
 }
@@ -387,7 +391,7 @@ TEST(DisplayTree, ObjectRemovedByItsOwnListener) {
     r->addTouchListener([&](engine::TouchEvent&) { return ++later, false; });
   }
   engine::TouchEvent e;
-  EXPECT_TRUE(root->child(1)->dispatchTouch(e));
+  EXPECT_TRUE(root->child(1)->dispatch_touch(e));
   EXPECT_EQ(later, 0);  // its listeners went with it
   EXPECT_TRUE(weak.expired());
 }
@@ -419,7 +423,7 @@ TEST(DisplayProperties, SetByNameFromDynamicValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(r->set_property(c.key, c.value), c.accepted);
+    EXPECT_EQ(engine::set_property(*r, c.key, c.value), c.accepted);
   }
   EXPECT_EQ(r->x, 12.5);
   EXPECT_EQ(r->y, -3);
@@ -432,7 +436,7 @@ TEST(DisplayProperties, SetByNameFromDynamicValues) {
   EXPECT_EQ(r->blendMode, engine::BlendMode::Screen);
   EXPECT_EQ(r->fill.g, 0.5);
   EXPECT_EQ(r->fill.a, 0.5);
-  EXPECT_TRUE(r->set_property("fill", rgb));
+  EXPECT_TRUE(engine::set_property(*r, "fill", rgb));
   EXPECT_EQ(r->fill.r, 1);
   EXPECT_EQ(r->fill.a, 1);  // three components: opaque
 }
@@ -454,6 +458,68 @@ TEST(DisplayLine, AppendedPointsKeepTheCoordinatesOfCreation) {
   expect_point(line->points[1], 10, 0);
   expect_point(line->points[2], 20, 5);
   EXPECT_FALSE(line->hit_local(5, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Derived state
+
+// Measures 10 units a character and one line of the font size, as a renderer would measure.
+struct CountingMetrics final : engine::TextMetrics {
+  void measure(engine::Text& t) const override { size(t, t.text(), t.fontSize()); }
+  void measure(engine::BitmapText& t) const override { size(t, t.text(), t.fontSize()); }
+  static void size(engine::DisplayObject& o, const std::string& text, double line) {
+    o.width = 10.0 * static_cast<double>(text.size());
+    o.height = line;
+  }
+};
+
+TEST(DisplayDerived, ChangedTextsAreMeasuredAgainForBoundsAndHits) {
+  const auto metrics = std::make_shared<CountingMetrics>();
+  auto text = engine::Text::make("ab", {"f.ttf", 12}, metrics);
+  auto glyphs = engine::BitmapText::make("ab", "page", 12, metrics);
+  const std::vector<std::pair<engine::DisplayObject*, std::function<void(std::string)>>> objects = {
+      {text.get(), [&](std::string v) { text->set_text(std::move(v)); }},
+      {glyphs.get(), [&](std::string v) { glyphs->set_text(std::move(v)); }},
+  };
+  for (const auto& [object, set] : objects) {
+    SCOPED_TRACE(engine::kind_name(object->kind()));
+    object->x = 100;
+    EXPECT_EQ(object->width, 20);
+    EXPECT_FALSE(object->hit_local(30, 0));
+    set("abcdefgh");  // centred on x = 100: 80 wide
+    EXPECT_EQ(object->width, 80);
+    EXPECT_EQ(object->height, 12);
+    EXPECT_NEAR(object->contentBounds().xMin, 60, kEps);
+    EXPECT_NEAR(object->contentBounds().xMax, 140, kEps);
+    EXPECT_TRUE(object->hit_local(30, 0));
+  }
+  EXPECT_EQ(text->text(), "abcdefgh");
+  EXPECT_EQ(glyphs->text(), "abcdefgh");
+}
+
+TEST(DisplayDerived, TextsOutlivingTheirMetricsKeepTheirLastSize) {
+  auto metrics = std::make_shared<CountingMetrics>();
+  auto text = engine::Text::make("abc", {}, metrics);
+  metrics.reset();
+  text->set_text("a much longer text");
+  EXPECT_EQ(text->text(), "a much longer text");
+  EXPECT_EQ(text->width, 30);
+}
+
+TEST(DisplayDerived, RadiusCarriesSizeBoundsAndHitTest) {
+  auto circle = engine::Circle::make(5);
+  circle->x = 50;
+  circle->y = 50;
+  EXPECT_FALSE(circle->hit_local(12, 0));
+  circle->set_radius(20);
+  EXPECT_EQ(circle->radius(), 20);
+  EXPECT_EQ(circle->width, 40);
+  EXPECT_EQ(circle->height, 40);
+  const engine::Bounds b = circle->contentBounds();
+  EXPECT_NEAR(b.xMin, 30, kEps);
+  EXPECT_NEAR(b.yMax, 70, kEps);
+  EXPECT_TRUE(circle->hit_local(12, 0));
+  EXPECT_FALSE(circle->hit_local(15, 15)) << "inside the box but outside the circle";
 }
 
 }  // namespace

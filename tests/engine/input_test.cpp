@@ -66,7 +66,7 @@ TEST_F(InputTest, FrontToBackWithChildrenBeforeTheirGroup) {
   EXPECT_EQ(names_hit(100, 100), (Names{"eyes", "slot", "image", "shelf", "back"}));
   EXPECT_EQ(names_hit(130, 100), (Names{"eyes", "image", "shelf", "back"}));
   EXPECT_EQ(names_hit(190, 100), (Names{"eyes", "back"}));  // the group is hit only through its children
-  input.dispatch_touch("began", 100, 100);
+  input.dispatch_touch(engine::TouchPhase::Began, 100, 100);
   EXPECT_EQ(log, (Names{"eyes", "slot", "image", "shelf", "back"}));
 }
 
@@ -78,7 +78,7 @@ TEST_F(InputTest, FirstConsumingObjectStopsTheWalkAfterAllItsListeners) {
   int globals = 0;
   input.addGlobalTouchListener([&](TouchEvent&) { return ++globals, false; });
 
-  EXPECT_TRUE(input.dispatch_touch("began", 50, 50));
+  EXPECT_TRUE(input.dispatch_touch(engine::TouchPhase::Began, 50, 50));
   EXPECT_EQ(log, (Names{"eyes", "foam", "foam-2"}));
   EXPECT_EQ(globals, 0);
 }
@@ -88,13 +88,13 @@ TEST_F(InputTest, UnconsumedEventsReachTheGlobalListenersWithoutTarget) {
   std::vector<std::string> seen;
   bool had_target = true;
   input.addGlobalTouchListener([&](TouchEvent& e) {
-    seen.push_back(e.phase);
+    seen.push_back(engine::phase_name(e.phase));
     had_target = !e.target.expired();
     return false;
   });
   input.addGlobalTouchListener([&](TouchEvent&) { return seen.push_back("second"), true; });
-  EXPECT_TRUE(input.dispatch_touch("began", 50, 50));
-  EXPECT_TRUE(input.dispatch_touch("ended", 200, 200));  // nothing there; the second global consumes
+  EXPECT_TRUE(input.dispatch_touch(engine::TouchPhase::Began, 50, 50));
+  EXPECT_TRUE(input.dispatch_touch(engine::TouchPhase::Ended, 200, 200));  // nothing there; the second global consumes
   EXPECT_EQ(seen, (Names{"began", "second", "ended", "second"}));
   EXPECT_FALSE(had_target);
   EXPECT_EQ(log, (Names{"rect"}));
@@ -110,11 +110,11 @@ TEST_F(InputTest, EventFieldsCarryTheStartOfTheTouch) {
     return false;
   });
   input.set_clock([] { return 1234.0; });
-  input.dispatch_touch("began", 10, 20);
-  input.dispatch_touch("moved", 30, 40);
-  input.dispatch_touch("ended", 35, 45);
+  input.dispatch_touch(engine::TouchPhase::Began, 10, 20);
+  input.dispatch_touch(engine::TouchPhase::Moved, 30, 40);
+  input.dispatch_touch(engine::TouchPhase::Ended, 35, 45);
   ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[2].phase, "ended");
+  EXPECT_EQ(events[2].phase, engine::TouchPhase::Ended);
   EXPECT_EQ(events[2].x, 35);
   EXPECT_EQ(events[2].xStart, 10);
   EXPECT_EQ(events[2].yStart, 20);
@@ -226,9 +226,9 @@ TEST_F(InputTest, CirclesAreRoundAndContainersClip) {
 TEST_F(InputTest, WithoutFocusEachEventIsHitTestedAtItsOwnPoint) {
   pad(*stage, "left", 50, 50, 40, 40);
   pad(*stage, "right", 150, 50, 40, 40);
-  input.dispatch_touch("began", 50, 50);
-  input.dispatch_touch("moved", 150, 50);  // a strand reacts to a finger moving onto it
-  input.dispatch_touch("ended", 150, 50);
+  input.dispatch_touch(engine::TouchPhase::Began, 50, 50);
+  input.dispatch_touch(engine::TouchPhase::Moved, 150, 50);  // a strand reacts to a finger moving onto it
+  input.dispatch_touch(engine::TouchPhase::Ended, 150, 50);
   EXPECT_EQ(log, (Names{"left", "right", "right"}));
 }
 
@@ -240,13 +240,13 @@ TEST_F(InputTest, FocusSendsTheRestOfTheTouchToAllListenersOfOneObject) {
   input.addGlobalTouchListener([&](TouchEvent&) { return ++globals, false; });
 
   input.setFocus(shelf);
-  input.dispatch_touch("moved", 150, 50);  // far from the shelf
+  input.dispatch_touch(engine::TouchPhase::Moved, 150, 50);  // far from the shelf
   EXPECT_EQ(log, (Names{"shelf", "eyes-follow"}));
   EXPECT_EQ(globals, 0);
-  input.dispatch_touch("ended", 150, 50);
+  input.dispatch_touch(engine::TouchPhase::Ended, 150, 50);
   EXPECT_EQ(input.focus(), nullptr);  // the touch is over
   log.clear();
-  input.dispatch_touch("began", 150, 50);
+  input.dispatch_touch(engine::TouchPhase::Began, 150, 50);
   EXPECT_EQ(log, (Names{"other"}));
   EXPECT_EQ(globals, 1);  // "other" did not consume
 }
@@ -256,7 +256,7 @@ TEST_F(InputTest, RemovedFocusObjectDropsTheFocus) {
   pad(*stage, "other", 150, 50, 40, 40);
   input.setFocus(shelf);
   shelf->removeSelf();
-  input.dispatch_touch("moved", 150, 50);
+  input.dispatch_touch(engine::TouchPhase::Moved, 150, 50);
   EXPECT_EQ(log, (Names{"other"}));
   EXPECT_EQ(input.focus(), nullptr);
   input.setFocus(shelf);  // a removed object cannot take it
@@ -269,28 +269,28 @@ TEST_F(InputTest, HandlerHandsTheFocusOnWithASyntheticBegan) {
   stage->insert(glasses);
   std::vector<std::string> glasses_seen;
   glasses->addTouchListener([&](TouchEvent& e) {
-    glasses_seen.push_back(e.phase);
+    glasses_seen.push_back(engine::phase_name(e.phase));
     return true;
   });
   auto shelf = Rect::make(40, 40);
   shelf->x = shelf->y = 50;
   stage->insert(shelf);
   shelf->addTouchListener([&](TouchEvent& e) {
-    if (e.phase == "moved") {
+    if (e.phase == engine::TouchPhase::Moved) {
       input.setFocus(nullptr);
       input.setFocus(glasses);
       TouchEvent synthetic = e;
-      synthetic.phase = "began";
+      synthetic.phase = engine::TouchPhase::Began;
       synthetic.id = 0;
-      glasses->dispatchTouch(synthetic);
+      glasses->dispatch_touch(synthetic);
     }
     return true;
   });
-  input.dispatch_touch("began", 50, 50);
+  input.dispatch_touch(engine::TouchPhase::Began, 50, 50);
   input.setFocus(shelf);
-  input.dispatch_touch("moved", 60, 60);
-  input.dispatch_touch("moved", 70, 70);
-  input.dispatch_touch("ended", 70, 70);
+  input.dispatch_touch(engine::TouchPhase::Moved, 60, 60);
+  input.dispatch_touch(engine::TouchPhase::Moved, 70, 70);
+  input.dispatch_touch(engine::TouchPhase::Ended, 70, 70);
   EXPECT_EQ(glasses_seen, (Names{"began", "moved", "ended"}));
 }
 
@@ -307,7 +307,7 @@ TEST_F(InputTest, ObjectsRemovedDuringADispatchAreSkipped) {
     lower->removeSelf();  // the replaced touched strand
     return false;
   });
-  input.dispatch_touch("began", 50, 50);
+  input.dispatch_touch(engine::TouchPhase::Began, 50, 50);
   EXPECT_EQ(log, (Names{"upper"}));
 }
 
@@ -331,10 +331,10 @@ TEST_F(InputTest, ListenersAddedDuringADispatchWaitForTheNextEvent) {
     }
     return false;
   });
-  input.dispatch_touch("began", 50, 50);
+  input.dispatch_touch(engine::TouchPhase::Began, 50, 50);
   EXPECT_EQ(log, (Names{"upper", "lower"}));
   log.clear();
-  input.dispatch_touch("moved", 50, 50);
+  input.dispatch_touch(engine::TouchPhase::Moved, 50, 50);
   EXPECT_EQ(log, (Names{"upper", "upper-new", "lower", "lower-new", "bare-new", "global-new"}));
 }
 
@@ -346,8 +346,8 @@ TEST_F(InputTest, GlobalAndKeyListenersRemovedDuringADispatchAreSkipped) {
     return false;
   });
   second = input.addGlobalTouchListener([&](TouchEvent&) { return log.push_back("g2"), false; });
-  input.dispatch_touch("began", 5, 5);
-  input.dispatch_touch("ended", 5, 5);
+  input.dispatch_touch(engine::TouchPhase::Began, 5, 5);
+  input.dispatch_touch(engine::TouchPhase::Ended, 5, 5);
   EXPECT_EQ(log, (Names{"g1", "g1"}));
 
   log.clear();
@@ -358,16 +358,16 @@ TEST_F(InputTest, GlobalAndKeyListenersRemovedDuringADispatchAreSkipped) {
   });
   key_second = input.addKeyListener([&](const engine::KeyEvent&) { return log.push_back("k2"), true; });
   input.addKeyListener([&](const engine::KeyEvent&) { return log.push_back("k3"), false; });
-  EXPECT_FALSE(input.dispatch_key({"down", "back"}));
+  EXPECT_FALSE(input.dispatch_key({engine::KeyPhase::Down, "back"}));
   input.removeKeyListener(self);
-  EXPECT_FALSE(input.dispatch_key({"up", "back"}));
+  EXPECT_FALSE(input.dispatch_key({engine::KeyPhase::Up, "back"}));
   EXPECT_EQ(log, (Names{"k1:back", "k3", "k3"}));
 }
 
 TEST_F(InputTest, KeyIsConsumedWhenAnyListenerSaysSoButAllAreCalled) {
   input.addKeyListener([&](const engine::KeyEvent&) { return log.push_back("main"), true; });
   input.addKeyListener([&](const engine::KeyEvent&) { return log.push_back("creative"), false; });
-  EXPECT_TRUE(input.dispatch_key({"down", "back"}));
+  EXPECT_TRUE(input.dispatch_key({engine::KeyPhase::Down, "back"}));
   EXPECT_EQ(log, (Names{"main", "creative"}));
 
   std::vector<std::string> types;
@@ -382,12 +382,13 @@ TEST_F(InputTest, QueuedInputWaitsForDelivery) {
   pad(*stage, "pad", 50, 50, 40, 40);
   std::vector<std::string> keys;
   input.addKeyListener([&](const engine::KeyEvent& e) {
-    keys.push_back(e.phase);
-    if (e.phase == "down") input.queue_key("up", "back");  // queued while delivering: next frame
+    keys.push_back(engine::phase_name(e.phase));
+    // Queued while delivering: next frame.
+    if (e.phase == engine::KeyPhase::Down) input.queue_key(engine::KeyPhase::Up, "back");
     return false;
   });
-  input.queue_touch("began", 50, 50);
-  input.queue_key("down", "back");
+  input.queue_touch(engine::TouchPhase::Began, 50, 50);
+  input.queue_key(engine::KeyPhase::Down, "back");
   EXPECT_TRUE(log.empty());
   input.deliver_queued();
   EXPECT_EQ(log, (Names{"pad"}));
@@ -410,7 +411,7 @@ TEST(InputRuntime, AFailingListenerIsReportedAndTheOthersStillRun) {
   r->addTouchListener([](TouchEvent&) -> bool { throw std::runtime_error("broken listener"); });
   bool second = false;
   r->addTouchListener([&](TouchEvent&) { return second = true, false; });
-  rt->input().queue_touch("began", 50, 50);
+  rt->input().queue_touch(engine::TouchPhase::Began, 50, 50);
   rt->step();
   EXPECT_EQ(errors, (std::vector<std::string>{"broken listener"}));
   EXPECT_TRUE(second);

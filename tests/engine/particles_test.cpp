@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 #include "headless.hpp"
 #include "tests/support/pictures.hpp"
 

@@ -253,13 +253,13 @@ TEST_F(RenderTest, TextIsMeasuredWrappedAndDrawn) {
   EXPECT_LT(hello->height, 30);
   const double one_line = hello->height;
   const double short_width = hello->width;
-  rt().setText(*hello, "Hello, world");
+  hello->set_text("Hello, world");
   EXPECT_GT(hello->width, short_width * 1.5);
 
   auto wrapped = rt().newText(stage(), "one two three four five six", 200, 300, "DejaVuSans", 12, 60,
                               engine::TextAlign::Center);
   EXPECT_EQ(wrapped->width, 60);
-  EXPECT_GT(wrapped->height, 2.5 * wrapped->fontSize);
+  EXPECT_GT(wrapped->height, 2.5 * wrapped->fontSize());
 
   auto lost = rt().newText(stage(), "nothing", 10, 10, "NoSuchFont.ttf", 9);
   EXPECT_EQ(lost->width, 0);
@@ -323,14 +323,14 @@ TEST_F(RenderTest, HdTwinIsUsedFromScale1_75) {
     ASSERT_TRUE(dot);
     EXPECT_EQ(dot->width, 10);  // content units, whichever file was taken
     EXPECT_EQ(dot->height, 10);
-    EXPECT_EQ(dot->pixel_ratio, c.hd ? 2 : 1);
-    EXPECT_EQ(dot->image, "images/dot.png");
-    EXPECT_EQ(fs::path(dot->file).filename(), c.hd ? "dot-hd.png" : "dot.png");
+    EXPECT_EQ(dot->pixel_ratio(), c.hd ? 2 : 1);
+    EXPECT_EQ(dot->image(), "images/dot.png");
+    EXPECT_EQ(fs::path(dot->file()).filename(), c.hd ? "dot-hd.png" : "dot.png");
     dot->x = dot->y = 100;
     auto from_docs = rt().newImageRect(stage(), "images/dot.png", 10, 10, engine::Dir::Documents);
     ASSERT_TRUE(from_docs);
-    EXPECT_EQ(fs::path(from_docs->file).parent_path().parent_path(), docs());
-    EXPECT_EQ(from_docs->pixel_ratio, c.hd ? 2 : 1);
+    EXPECT_EQ(fs::path(from_docs->file()).parent_path().parent_path(), docs());
+    EXPECT_EQ(from_docs->pixel_ratio(), c.hd ? 2 : 1);
 
     const Picture p = shot();
     const double s = rt().screen().scale;
@@ -357,7 +357,7 @@ TEST_F(RenderTest, APictureRewrittenOnDiskIsReadAgain) {
   auto banner = rt().newImage(stage(), "banner.png", engine::Dir::Documents);
   ASSERT_TRUE(banner);
   EXPECT_EQ(banner->width, 8);  // a plain picture counts 1:1 even where "-hd" ones are preferred
-  EXPECT_EQ(banner->pixel_ratio, 1);
+  EXPECT_EQ(banner->pixel_ratio(), 1);
   // A newer banner under the same name replaces the cached one.
   ASSERT_TRUE(engine_test::write_png(file, 16, 4, kRed));
   fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));

@@ -52,8 +52,8 @@ TEST(ResolveImage, GivesTheFileAndRatioThatAPictureWouldTake) {
       // A picture made from the same name takes the same file.
       const auto made = rt->newImageRect(nullptr, w.image, 10, 10, w.dir);
       ASSERT_TRUE(made);
-      EXPECT_EQ(made->file, resolved->file);
-      EXPECT_EQ(made->pixel_ratio, resolved->pixel_ratio);
+      EXPECT_EQ(made->file(), resolved->file);
+      EXPECT_EQ(made->pixel_ratio(), resolved->pixel_ratio);
     }
   }
 }

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/events.hpp"
 #include "engine/renderer.hpp"
+#include "engine/system.hpp"
+#include "engine/timers.hpp"
 #include "headless.hpp"
 
 namespace {
@@ -76,7 +79,7 @@ TEST(RuntimeFrame, RunsInputAnswersTimersTransitionsThenFrameListeners) {
   rt->timers().after(0, [&](int) { log.push_back("timer"); });
   rt->alerts().show("t", "m", {"OK"}, [&](int) { log.push_back("alert"); });
   rt->alerts().answer(1);
-  rt->input().queue_touch("began", 100, 100);
+  rt->input().queue_touch(engine::TouchPhase::Began, 100, 100);
   EXPECT_TRUE(log.empty());  // nothing runs inside the calls
   rt->step();
   EXPECT_EQ(log, (std::vector<std::string>{"touch", "alert", "timer", "transition", "frame"}));
@@ -277,12 +280,12 @@ TEST(RuntimeWindow, DesktopEventsBecomeTouchesKeysAndSystemEvents) {
   std::vector<std::string> log;
   std::vector<engine::Point> points;
   rt.input().addGlobalTouchListener([&](engine::TouchEvent& e) {
-    log.push_back(e.phase);
+    log.push_back(engine::phase_name(e.phase));
     points.push_back({e.x, e.y});
     return false;
   });
   rt.input().addKeyListener([&](const engine::KeyEvent& e) {
-    log.push_back(e.phase + " " + e.keyName);
+    log.push_back(std::string(engine::phase_name(e.phase)) + " " + e.keyName);
     return false;
   });
   rt.input().addSystemListener([&](const std::string& type) { log.push_back(type); });

@@ -52,7 +52,7 @@ struct ScenesTest : ::testing::Test {
   }
   // Shows `name` with an immediate change and forgets the log so far.
   void start_at(const std::string& name) {
-    scenes.goto_scene(name, "none", 0);
+    scenes.goto_scene(name, engine::SceneEffect::None, 0);
     log.clear();
   }
   double alpha_of(const std::string& name) { return scenes.find(name)->view->alpha; }
@@ -60,7 +60,7 @@ struct ScenesTest : ::testing::Test {
 
 TEST_F(ScenesTest, ChangeRunsHideWillCreateShowWillFadeHideDidShowDid) {
   start_at("menu");
-  scenes.goto_scene("choose_menu", "fade", 300);
+  scenes.goto_scene("choose_menu", engine::SceneEffect::Fade, 300);
   EXPECT_EQ(log, (Log{"menu:hide will", "choose_menu:create", "choose_menu:show will"}));
   EXPECT_EQ(scenes.current_name(), "choose_menu");
   EXPECT_TRUE(scenes.changing());
@@ -76,7 +76,7 @@ TEST_F(ScenesTest, ChangeRunsHideWillCreateShowWillFadeHideDidShowDid) {
 TEST_F(ScenesTest, FadeTakesTheOldViewOutThenTheNewOneIn) {
   start_at("menu");
   const auto old_view = scenes.find("menu")->view;
-  scenes.goto_scene("game", "fade", 300);
+  scenes.goto_scene("game", engine::SceneEffect::Fade, 300);
   const auto new_view = scenes.find("game")->view;
   // Both views live in the manager's root, the new one on top.
   EXPECT_EQ(scenes.root().index_of(old_view.get()), 1);
@@ -102,7 +102,7 @@ TEST_F(ScenesTest, SceneRemovingItselfOnHideDidIsDestroyedAndMadeAgainNextVisit)
   };
   start_at("menu");
   const std::weak_ptr<engine::Group> old_view = scenes.find("menu")->view;
-  scenes.goto_scene("game", "fade", 300);
+  scenes.goto_scene("game", engine::SceneEffect::Fade, 300);
   rt->advance(400);
   EXPECT_EQ(log, (Log{"menu:hide will", "game:create", "game:show will", "menu:hide did", "menu:destroy",
                       "game:show did"}));
@@ -111,16 +111,16 @@ TEST_F(ScenesTest, SceneRemovingItselfOnHideDidIsDestroyedAndMadeAgainNextVisit)
   EXPECT_EQ(scenes.root().numChildren(), 1);
 
   log.clear();
-  scenes.goto_scene("menu", "fade", 300);
+  scenes.goto_scene("menu", engine::SceneEffect::Fade, 300);
   rt->advance(400);
   EXPECT_EQ(log, (Log{"game:hide will", "menu:create", "menu:show will", "game:hide did", "menu:show did"}));
 }
 
 TEST_F(ScenesTest, SceneKeptWhenNotRemovedIsShownAgainWithoutCreate) {
   start_at("menu");
-  scenes.goto_scene("game", "none", 0);
+  scenes.goto_scene("game", engine::SceneEffect::None, 0);
   log.clear();
-  scenes.goto_scene("menu", "fade", 300);
+  scenes.goto_scene("menu", engine::SceneEffect::Fade, 300);
   rt->advance(400);
   EXPECT_EQ(log, (Log{"game:hide will", "menu:show will", "game:hide did", "menu:show did"}));
   EXPECT_TRUE(scenes.find("menu")->view->isVisible);
@@ -129,10 +129,10 @@ TEST_F(ScenesTest, SceneKeptWhenNotRemovedIsShownAgainWithoutCreate) {
 
 TEST_F(ScenesTest, ChangeAskedForDuringAChangeWaitsAndOnlyTheNewestIsKept) {
   start_at("menu");
-  scenes.goto_scene("choose_menu", "fade", 300);
+  scenes.goto_scene("choose_menu", engine::SceneEffect::Fade, 300);
   rt->advance(100);
-  scenes.goto_scene("extra", "fade", 300);  // replaced by the next request
-  scenes.goto_scene("game", "fade", 300);
+  scenes.goto_scene("extra", engine::SceneEffect::Fade, 300);  // replaced by the next request
+  scenes.goto_scene("game", engine::SceneEffect::Fade, 300);
   EXPECT_EQ(scenes.current_name(), "choose_menu");
   rt->advance(250);
   EXPECT_EQ(log, (Log{"menu:hide will", "choose_menu:create", "choose_menu:show will", "menu:hide did",
@@ -145,10 +145,10 @@ TEST_F(ScenesTest, ChangeAskedForDuringAChangeWaitsAndOnlyTheNewestIsKept) {
 
 TEST_F(ScenesTest, ChangeAskedForFromAHandlerWaitsForTheChangeToEnd) {
   hooks.show["choose_menu"] = [this](Phase phase) {
-    if (phase == Phase::Will) scenes.goto_scene("game", "none", 0);
+    if (phase == Phase::Will) scenes.goto_scene("game", engine::SceneEffect::None, 0);
   };
   start_at("menu");
-  scenes.goto_scene("choose_menu", "none", 0);
+  scenes.goto_scene("choose_menu", engine::SceneEffect::None, 0);
   EXPECT_EQ(log, (Log{"menu:hide will", "choose_menu:create", "choose_menu:show will", "menu:hide did",
                       "choose_menu:show did", "choose_menu:hide will", "game:create", "game:show will",
                       "choose_menu:hide did", "game:show did"}));
@@ -156,7 +156,7 @@ TEST_F(ScenesTest, ChangeAskedForFromAHandlerWaitsForTheChangeToEnd) {
 
 TEST_F(ScenesTest, RemovingTheFadingSceneWaitsUntilItsHideDid) {
   start_at("menu");
-  scenes.goto_scene("game", "fade", 300);
+  scenes.goto_scene("game", engine::SceneEffect::Fade, 300);
   rt->advance(50);
   scenes.remove_scene("menu");  // from elsewhere, mid-fade
   EXPECT_NE(scenes.find("menu"), nullptr);
@@ -180,7 +180,7 @@ TEST_F(ScenesTest, TheShownSceneCannotBeRemovedAndUnknownScenesAreRefused) {
 TEST_F(ScenesTest, OutsideHideListenersRunAfterTheScenesOwnHandler) {
   start_at("menu");
   scenes.find("menu")->hide_listeners.push_back([this](Phase phase) { log.push_back(std::string("listener ") + phase_name(phase)); });
-  scenes.goto_scene("game", "none", 0);
+  scenes.goto_scene("game", engine::SceneEffect::None, 0);
   EXPECT_EQ(log, (Log{"menu:hide will", "listener will", "game:create", "game:show will", "menu:hide did",
                       "listener did", "game:show did"}));
 }
@@ -193,7 +193,7 @@ TEST_F(ScenesTest, FailingHandlerIsReportedAndTheChangeStillCompletes) {
   });
   hooks.create["game"] = [] { throw std::runtime_error("create failed"); };
   start_at("menu");
-  scenes.goto_scene("game", "fade", 300);
+  scenes.goto_scene("game", engine::SceneEffect::Fade, 300);
   rt->advance(400);
   EXPECT_EQ(errors, (std::vector<std::string>{"create failed"}));
   EXPECT_EQ(log.back(), "game:show did");

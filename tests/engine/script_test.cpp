@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/events.hpp"
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
+#include "engine/system.hpp"
 #include "headless.hpp"
 
 namespace {
@@ -24,7 +27,8 @@ class PadScene : public engine::Scene {
     pad->x = 160;
     pad->y = 240;
     pad->addTouchListener([this](engine::TouchEvent& e) {
-      log_.push_back(e.phase + " " + engine::format_number(e.x) + "," + engine::format_number(e.y));
+      log_.push_back(std::string(engine::phase_name(e.phase)) + " " + engine::format_number(e.x) + "," +
+                     engine::format_number(e.y));
       return true;
     });
     view->insert(pad);
@@ -39,7 +43,7 @@ struct ScriptTest : ::testing::Test {
   std::vector<std::string> touches;
   ScriptTest() {
     rt->scenes().register_scene("menu", [this] { return std::make_unique<PadScene>(touches); });
-    rt->scenes().goto_scene("menu", "none", 0);
+    rt->scenes().goto_scene("menu", engine::SceneEffect::None, 0);
   }
 };
 
@@ -82,7 +86,7 @@ TEST_F(ScriptTest, AnswerReachesTheNewestOpenAlertAndKeysAreDelivered) {
   rt->alerts().show("Confirm", "Leave?", {"No", "Yes"}, [&](int index) { answers.push_back(index); });
   std::vector<std::string> keys;
   rt->input().addKeyListener([&](const engine::KeyEvent& e) {
-    keys.push_back(e.phase + " " + e.keyName);
+    keys.push_back(std::string(engine::phase_name(e.phase)) + " " + e.keyName);
     return true;
   });
   const auto result = run_script(*rt, "answer 2\nkey back\n");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/events.hpp"
 #include "headless.hpp"
 #include "pictures.hpp"
 
@@ -32,13 +33,15 @@ class ButtonTest : public ::testing::Test {
     o.height = 20;
     o.name = "button_start";
     o.onRelease = [this](engine::ButtonEvent&) { ++releases; };
-    o.onEvent = [this](engine::ButtonEvent& e) { events.push_back(e.phase + (e.inside ? ":in" : ":out")); };
+    o.onEvent = [this](engine::ButtonEvent& e) {
+      events.push_back(std::string(engine::phase_name(e.phase)) + (e.inside ? ":in" : ":out"));
+    };
     auto b = rt->newButton(&rt->stage(), std::move(o));
     b->x = x;
     b->y = y;
     return b;
   }
-  bool touch(const std::string& phase, double x, double y) { return rt->input().dispatch_touch(phase, x, y); }
+  bool touch(engine::TouchPhase phase, double x, double y) { return rt->input().dispatch_touch(phase, x, y); }
 };
 
 TEST_F(ButtonTest, PressShowsThePressedPictureWhileInsideAndReleasesInside) {
@@ -47,18 +50,18 @@ TEST_F(ButtonTest, PressShowsThePressedPictureWhileInsideAndReleasesInside) {
   EXPECT_TRUE(b->default_view->isVisible);
   EXPECT_FALSE(b->over_view->isVisible);
 
-  EXPECT_TRUE(touch("began", 110, 105));
+  EXPECT_TRUE(touch(engine::TouchPhase::Began, 110, 105));
   EXPECT_EQ(rt->input().focus(), b);
   EXPECT_TRUE(b->pressed());
   EXPECT_TRUE(b->over_view->isVisible);
   EXPECT_FALSE(b->default_view->isVisible);
 
-  EXPECT_TRUE(touch("moved", 200, 200));  // focused: the button still hears it
+  EXPECT_TRUE(touch(engine::TouchPhase::Moved, 200, 200));  // focused: the button still hears it
   EXPECT_FALSE(b->pressed());
   EXPECT_TRUE(b->default_view->isVisible);
-  EXPECT_TRUE(touch("moved", 95, 100));
+  EXPECT_TRUE(touch(engine::TouchPhase::Moved, 95, 100));
   EXPECT_TRUE(b->pressed());
-  EXPECT_TRUE(touch("ended", 95, 100));
+  EXPECT_TRUE(touch(engine::TouchPhase::Ended, 95, 100));
   EXPECT_FALSE(b->pressed());
   EXPECT_EQ(rt->input().focus(), nullptr);
   EXPECT_EQ(releases, 1);
@@ -67,8 +70,8 @@ TEST_F(ButtonTest, PressShowsThePressedPictureWhileInsideAndReleasesInside) {
 
 TEST_F(ButtonTest, LiftingOutsideReleasesNothing) {
   auto b = make();
-  touch("began", 100, 100);
-  touch("ended", 300, 300);
+  touch(engine::TouchPhase::Began, 100, 100);
+  touch(engine::TouchPhase::Ended, 300, 300);
   EXPECT_EQ(releases, 0);
   EXPECT_EQ(events, (std::vector<std::string>{"began:in", "ended:out"}));
   EXPECT_FALSE(b->pressed());
@@ -81,13 +84,13 @@ TEST_F(ButtonTest, EnabledButtonsConsumeDisabledOnesLetTouchesThrough) {
   below->addTouchListener([&](engine::TouchEvent&) { return ++below_hits, false; });
   auto b = make();
 
-  touch("moved", 100, 100);  // a finger sliding onto the button: taken, nothing happens
+  touch(engine::TouchPhase::Moved, 100, 100);  // a finger sliding onto the button: taken, nothing happens
   EXPECT_EQ(below_hits, 0);
   EXPECT_TRUE(events.empty());
 
   b->setEnabled(false);
-  EXPECT_FALSE(touch("began", 100, 100));
-  touch("ended", 100, 100);
+  EXPECT_FALSE(touch(engine::TouchPhase::Began, 100, 100));
+  touch(engine::TouchPhase::Ended, 100, 100);
   EXPECT_EQ(below_hits, 2);
   EXPECT_EQ(releases, 0);
   EXPECT_TRUE(events.empty());
@@ -95,9 +98,9 @@ TEST_F(ButtonTest, EnabledButtonsConsumeDisabledOnesLetTouchesThrough) {
 
   // Disabled during a press: the press ends cleanly and calls nothing.
   b->setEnabled(true);
-  touch("began", 100, 100);
+  touch(engine::TouchPhase::Began, 100, 100);
   b->setEnabled(false);
-  touch("ended", 100, 100);
+  touch(engine::TouchPhase::Ended, 100, 100);
   EXPECT_EQ(releases, 0);
   EXPECT_FALSE(b->pressed());
   EXPECT_EQ(rt->input().focus(), nullptr);
@@ -111,11 +114,11 @@ TEST_F(ButtonTest, MirroredButtonAndRemovalFromItsOwnRelease) {
     ++releases;
     b->removeSelf();  // a scene change from the button
   };
-  touch("began", 190, 100);
-  touch("ended", 215, 105);
+  touch(engine::TouchPhase::Began, 190, 100);
+  touch(engine::TouchPhase::Ended, 215, 105);
   EXPECT_EQ(releases, 1);
   EXPECT_FALSE(b->is_live());
-  EXPECT_FALSE(touch("began", 200, 100));
+  EXPECT_FALSE(touch(engine::TouchPhase::Began, 200, 100));
 }
 
 TEST_F(ButtonTest, LabelIsMeasuredAgainWhenChanged) {
@@ -133,7 +136,7 @@ TEST_F(ButtonTest, LabelIsMeasuredAgainWhenChanged) {
   const double short_width = b->label_view->width;
   EXPECT_GT(short_width, 0);
   b->setLabel("Go further");
-  EXPECT_EQ(b->label_view->text, "Go further");
+  EXPECT_EQ(b->label_view->text(), "Go further");
   EXPECT_GT(b->label_view->width, 2 * short_width);
 
   engine::ButtonOptions bare;

@@ -8,6 +8,8 @@
 
 #include "app/globals.hpp"
 #include "app/utils.hpp"
+#include "engine/audio.hpp"
+#include "engine/scenes.hpp"
 #include "game/choose_menu.hpp"
 #include "tests/game/menu_support.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -139,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ChoiceLeavesOnce,
                                          LeaveCase{"next_then_home", "next_button", "home_button", "game"},
                                          LeaveCase{"home_then_next", "home_button", "next_button", "menu"},
                                          LeaveCase{"home_twice", "home_button", "home_button", "menu"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Choice, ChoiceSurvivesHomeAndTheNextVisitStartsAfresh) {
   Harness h;
@@ -246,6 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"ads_without_banner_room", "play", 640, 1600, 262.5, 0},
                     LayoutCase{"ads_with_banner_room", "itunes", 640, 960, 287.5, 50},
                     LayoutCase{"ads_with_banner_room_tall", "itunes", 640, 1600, 287.5, 50}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/mathlib.hpp"
+#include "engine/audio.hpp"
+#include "engine/events.hpp"
 #include "game/shaping_tools.hpp"
 #include "tests/game/tools_fixture.hpp"
 
@@ -176,14 +178,14 @@ TEST_F(CombTest, MoveEventsWithin20MsBendOnce) {
   // 100 moves arrive within one frame, each a degree further round the root.
   for (int i = 1; i <= 100; ++i) {
     const Point p = rotateAboutPoint(p0, centre, i, false);
-    h->rt().input().dispatch_touch("moved", p.x, p.y);
+    h->rt().input().dispatch_touch(engine::TouchPhase::Moved, p.x, p.y);
   }
   EXPECT_NEAR(s.rotation, rotation0 + 1, 1e-6);  // only the first one bent it
   h->advance(20);
   EXPECT_NEAR(s.rotation, rotation0 + 1, 1e-6);
 
   const Point later = rotateAboutPoint(p0, centre, 5, false);
-  h->rt().input().dispatch_touch("moved", later.x, later.y);
+  h->rt().input().dispatch_touch(engine::TouchPhase::Moved, later.x, later.y);
   EXPECT_NEAR(s.rotation, rotation0 + 5, 1e-6);  // after 20 ms the comb works again
 }
 

@@ -9,6 +9,11 @@
 
 #include "app/mathlib.hpp"
 #include "app/sounds.hpp"
+#include "engine/audio.hpp"
+#include "engine/events.hpp"
+#include "engine/particles.hpp"
+#include "engine/scenes.hpp"
+#include "engine/timers.hpp"
 #include "game/effects.hpp"
 #include "game/shaping_tools.hpp"
 #include "tests/game/tools_fixture.hpp"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/ui_effects.hpp"
+#include "engine/particles.hpp"
 #include "game/bubble_particles.hpp"
 #include "game/effects.hpp"
 #include "tests/game/tools_fixture.hpp"

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "engine/events.hpp"
+#include "engine/timers.hpp"
 #include "tests/game/character_fixture.hpp"
 
 namespace {
@@ -32,7 +34,7 @@ class EyesTest : public ::testing::Test {
     holder_->insert(eye);
     return eye;
   }
-  static engine::TouchEvent touch(const char* phase, double x, double y) {
+  static engine::TouchEvent touch(engine::TouchPhase phase, double x, double y) {
     engine::TouchEvent e;
     e.phase = phase;
     e.x = x;
@@ -60,7 +62,7 @@ TEST_F(EyesTest, PupilGoesFollowDistanceTowardTheFingerOrUnderIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "touch at " << c.x << ", " << c.y);
-    auto e = touch("moved", c.x, c.y);
+    auto e = touch(engine::TouchPhase::Moved, c.x, c.y);
     EXPECT_FALSE(eye->on_touch(e));
     EXPECT_NEAR(eye->black->x, c.px, 1e-9);
     EXPECT_NEAR(eye->black->y, c.py, 1e-9);
@@ -69,9 +71,9 @@ TEST_F(EyesTest, PupilGoesFollowDistanceTowardTheFingerOrUnderIt) {
 
 TEST_F(EyesTest, EndedTouchGlidesBackAndANewTouchCutsTheGlide) {
   auto eye = make({.follow_distance = 10});
-  rt().input().dispatch_touch("began", 300, 100);
+  rt().input().dispatch_touch(engine::TouchPhase::Began, 300, 100);
   EXPECT_NEAR(eye->black->x, 10, 1e-9);
-  rt().input().dispatch_touch("ended", 300, 100);
+  rt().input().dispatch_touch(engine::TouchPhase::Ended, 300, 100);
   ASSERT_NE(eye->transition, 0u);
   rt().step();
   rt().step();
@@ -79,12 +81,12 @@ TEST_F(EyesTest, EndedTouchGlidesBackAndANewTouchCutsTheGlide) {
   EXPECT_GT(eye->black->x, 0);
   EXPECT_LT(eye->black->x, 10);
   const auto glide = eye->transition;
-  rt().input().dispatch_touch("began", 100, 300);  // straight down
+  rt().input().dispatch_touch(engine::TouchPhase::Began, 100, 300);  // straight down
   EXPECT_FALSE(rt().transitions().active(glide));
   EXPECT_EQ(eye->transition, 0u);
   EXPECT_NEAR(eye->black->x, 0, 1e-9);
   EXPECT_NEAR(eye->black->y, 10, 1e-9);
-  rt().input().dispatch_touch("cancelled", 100, 300);
+  rt().input().dispatch_touch(engine::TouchPhase::Cancelled, 100, 300);
   rt().advance(100 + kFrame);
   EXPECT_EQ(eye->black->x, 0);
   EXPECT_EQ(eye->black->y, 0);
@@ -104,7 +106,7 @@ TEST_F(EyesTest, ListensToWhatItWasMadeWith) {
   auto on_surface = make({.touch_target = surface});
   auto forced = make({.force_target_mode = true});
 
-  rt().input().dispatch_touch("began", 300, 100);
+  rt().input().dispatch_touch(engine::TouchPhase::Began, 300, 100);
   // The surface's own listener still hears the touch: the eye does not claim it; and since nothing
   // claimed it, the eye that follows every touch gets it as well.
   EXPECT_EQ(below, 1);
@@ -116,7 +118,7 @@ TEST_F(EyesTest, ListensToWhatItWasMadeWith) {
 
   // A touch that something claims reaches only the eye on that object.
   surface->addTouchListener([](engine::TouchEvent&) { return true; });
-  rt().input().dispatch_touch("moved", 100, 300);
+  rt().input().dispatch_touch(engine::TouchPhase::Moved, 100, 300);
   EXPECT_NEAR(on_surface->black->y, 20, 1e-9);
   EXPECT_NEAR(everywhere->black->x, 20, 1e-9);
 }
@@ -160,11 +162,11 @@ TEST_F(EyesTest, SwapTargetChangesWhatTheEyeListensTo) {
   EXPECT_EQ(eye->black->y, 0);
 
   eye->swap_target("touch", surface);
-  rt().input().dispatch_touch("began", 100, 300);
+  rt().input().dispatch_touch(engine::TouchPhase::Began, 100, 300);
   EXPECT_NEAR(eye->black->y, 5, 1e-9);
   eye->swap_target("stare", surface);
   EXPECT_FALSE(surface->has_touch_listeners());
-  rt().input().dispatch_touch("moved", 100, 0);
+  rt().input().dispatch_touch(engine::TouchPhase::Moved, 100, 0);
   EXPECT_NEAR(eye->black->y, 5, 1e-9);
 }
 
@@ -176,7 +178,7 @@ TEST_F(EyesTest, DestroyStopsListeningAndRemovesTheEye) {
   auto other = make({.target = glasses});
   rt().step();
   ASSERT_NEAR(other->black->y, -20, 1e-9);
-  rt().input().dispatch_touch("ended", 300, 100);  // leaves a glide running
+  rt().input().dispatch_touch(engine::TouchPhase::Ended, 300, 100);  // leaves a glide running
   const auto glide = eye->transition;
   ASSERT_TRUE(rt().transitions().active(glide));
   eye->destroy();
@@ -212,9 +214,9 @@ TEST_F(EyesTest, PicturesAndDiscsByOptions) {
   auto discs = make({.white_size = 12, .stroke = 3});
   ASSERT_TRUE(discs->white);
   EXPECT_STREQ(discs->white->type(), "circle");
-  EXPECT_EQ(std::static_pointer_cast<engine::Circle>(discs->white)->radius, 12);
+  EXPECT_EQ(std::static_pointer_cast<engine::Circle>(discs->white)->radius(), 12);
   EXPECT_EQ(discs->white->strokeWidth, 3);
-  EXPECT_EQ(std::static_pointer_cast<engine::Circle>(discs->black)->radius, 25);
+  EXPECT_EQ(std::static_pointer_cast<engine::Circle>(discs->black)->radius(), 25);
 
   auto bare = make({});
   EXPECT_FALSE(bare->white);

@@ -34,7 +34,7 @@ std::string strands_of(const engine::Group& group, std::string& picture, std::st
   for (const auto& child : group.children()) {
     const auto strand = std::dynamic_pointer_cast<game::hair_strand>(child);
     if (!strand) continue;  // wet overlays, transparent while dry
-    picture = strand->image;
+    picture = strand->image();
     anchor = "[" + number(strand->anchorX * strand->width) + ", " + number(strand->anchorY * strand->height) + "]";
     out += std::string(out.empty() ? "" : ",\n") + "   [" + number(strand->x) + ", " + number(strand->y) + ", " +
            number(strand->rotation) + ", " + number(strand->xScale) + ", " + number(strand->yScale) + "]";

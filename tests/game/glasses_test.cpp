@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/events.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
 #include "game/effects.hpp"
@@ -36,7 +37,7 @@ TEST_F(GlassesTest, ADragOutOfTheShelfBringsThePairOutUnderTheFinger) {
   EXPECT_TRUE(g->isFocus);
   EXPECT_FALSE(g->group.has_value());
   EXPECT_FALSE(slot(kFirstGlasses + 1).display->isVisible);
-  EXPECT_EQ(g->image()->image, "images/tools/glasses2.png");
+  EXPECT_EQ(g->image()->image(), "images/tools/glasses2.png");
   EXPECT_DOUBLE_EQ(g->image()->width, 101);
   EXPECT_DOUBLE_EQ(g->image()->height, 45);
   EXPECT_EQ(g->display->parent(), salon().navigator_group.get());

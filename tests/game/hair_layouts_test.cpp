@@ -6,9 +6,10 @@
 #include <fstream>
 #include <map>
 
+#include "app/config.hpp"
 #include "app/globals.hpp"
 #include "app/main.hpp"
-#include "app/config.hpp"
+#include "engine/files.hpp"
 #include "game/hair_layouts.hpp"
 #include "tests/game/character_fixture.hpp"
 

@@ -27,10 +27,10 @@ TEST_F(HairStrandTest, FreshStrandCarriesStyleColourAndDryOverlayBelowIt) {
     SCOPED_TRACE(testing::Message() << "strand " << s->index);
     EXPECT_EQ(s->type, "iron");
     EXPECT_EQ(s->colorIndex, 5);
-    EXPECT_EQ(s->image, "images/hair/hair_straight5.png");
+    EXPECT_EQ(s->image(), "images/hair/hair_straight5.png");
     // The 640x960 screen draws the "-hd" twins, at two pixels a unit.
-    EXPECT_EQ(std::filesystem::path(s->file).filename(), "hair_straight5-hd.png");
-    EXPECT_EQ(s->pixel_ratio, 2);
+    EXPECT_EQ(std::filesystem::path(s->file()).filename(), "hair_straight5-hd.png");
+    EXPECT_EQ(s->pixel_ratio(), 2);
     EXPECT_EQ(s->width, 17);
     EXPECT_EQ(s->height, 205);
     EXPECT_NEAR(s->anchorX, 0.338235, 1e-6);
@@ -41,9 +41,9 @@ TEST_F(HairStrandTest, FreshStrandCarriesStyleColourAndDryOverlayBelowIt) {
     EXPECT_FALSE(s->listener || s->changeColorNum || s->change || s->change_hair);
     ASSERT_TRUE(s->wet_image);
     const auto& w = *s->wet_image;
-    EXPECT_EQ(w.image, "images/hair/hair_straight_wet.png");
-    EXPECT_EQ(std::filesystem::path(w.file).filename(), "hair_straight_wet-hd.png");
-    EXPECT_EQ(w.pixel_ratio, 2);
+    EXPECT_EQ(w.image(), "images/hair/hair_straight_wet.png");
+    EXPECT_EQ(std::filesystem::path(w.file()).filename(), "hair_straight_wet-hd.png");
+    EXPECT_EQ(w.pixel_ratio(), 2);
     EXPECT_EQ(w.alpha, 0);
     EXPECT_DOUBLE_EQ(w.max_alpha, 0.2);
     EXPECT_EQ(w.width, s->width);

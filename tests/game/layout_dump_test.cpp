@@ -243,7 +243,7 @@ TEST_F(LayoutDumpSalon, Characters) {
       EXPECT_DOUBLE_EQ(eye->pupil->black->height, c.pupil);
     }
     ASSERT_EQ(ch.hair_array.size(), c.strands);
-    for (const auto& strand : ch.hair_array) EXPECT_EQ(strand->image, c.strand_image);
+    for (const auto& strand : ch.hair_array) EXPECT_EQ(strand->image(), c.strand_image);
 
     const game::Salon& s = salon();
     ASSERT_TRUE(s.face_rect);

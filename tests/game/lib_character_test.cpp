@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/events.hpp"
+#include "engine/timers.hpp"
 #include "tests/game/character_fixture.hpp"
 
 namespace {
@@ -76,7 +78,7 @@ TEST_F(LibCharacterTest, BuildsTheFigureInDrawOrder) {
   EXPECT_FALSE(c->item_object("eyes_blink")->isVisible);
 
   const auto head = std::static_pointer_cast<engine::ImageRect>(c->item_object("head_normal"));
-  EXPECT_EQ(head->image, "images/characters/c4/c4_head_normal.png");
+  EXPECT_EQ(head->image(), "images/characters/c4/c4_head_normal.png");
   EXPECT_EQ(head->width, 115);
   EXPECT_EQ(head->height, 151);
   EXPECT_EQ(head->anchorX, 0.5);
@@ -92,7 +94,7 @@ TEST_F(LibCharacterTest, BuildsTheFigureInDrawOrder) {
   EXPECT_EQ(c->eye_right->group->x, 21);
   EXPECT_EQ(c->eye_right->group->y, -132.5);
   const auto pupil = std::static_pointer_cast<engine::ImageRect>(c->eye_left->pupil->black);
-  EXPECT_EQ(pupil->image, "images/characters/c4/c4_eye.png");
+  EXPECT_EQ(pupil->image(), "images/characters/c4/c4_eye.png");
   EXPECT_EQ(pupil->width, 13);
   ASSERT_TRUE(c->eye_left->pupil->white);
   EXPECT_FALSE(c->eye_left->pupil->white->isVisible);
@@ -119,7 +121,7 @@ TEST_F(LibCharacterTest, WithoutParametersItIsCharacterOneFollowingEveryTouch) {
   EXPECT_EQ(c->hair_array.size(), 164u);
   // A touch that nothing on the screen takes reaches both pupils.
   ASSERT_TRUE(rt().input().hit_test(0, 0).empty());
-  rt().input().dispatch_touch("began", 0, 0);
+  rt().input().dispatch_touch(engine::TouchPhase::Began, 0, 0);
   for (const auto& eye : {c->eye_left, c->eye_right}) {
     const auto& black = *eye->pupil->black;
     EXPECT_NEAR(std::hypot(black.x, black.y), 2, 1e-9);
@@ -369,10 +371,10 @@ TEST_F(LibCharacterTest, EyesSwapBetweenATargetAndTouchesAndReturnToRest) {
   EXPECT_EQ(c->eye_left->pupil->black->x, 0);  // the glasses no longer count
 
   engine::TouchEvent touch;
-  touch.phase = "began";
+  touch.phase = engine::TouchPhase::Began;
   touch.x = 310;
   touch.y = 10;
-  EXPECT_FALSE(surface->dispatchTouch(touch));  // the eyes never claim the touch
+  EXPECT_FALSE(surface->dispatch_touch(touch));  // the eyes never claim the touch
   EXPECT_GT(c->eye_right->pupil->black->x, 0);
   EXPECT_LT(c->eye_right->pupil->black->y, 0);
 }
@@ -425,10 +427,10 @@ TEST_F(LibCharacterTest, DestroyStopsEverythingEvenDuringABlink) {
   harness().advance(20000);
   EXPECT_EQ(c->current_expression, "happy");  // no timer reached it
   engine::TouchEvent touch;
-  touch.phase = "began";
+  touch.phase = engine::TouchPhase::Began;
   touch.x = 0;
   touch.y = 0;
-  surface->dispatchTouch(touch);
+  surface->dispatch_touch(touch);
   EXPECT_EQ(pupil->black->x, 0);
 }
 

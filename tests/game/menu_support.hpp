@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/audio.hpp"
+#include "engine/scenes.hpp"
 #include "tests/support/harness.hpp"
 
 namespace menu_test {

@@ -8,6 +8,10 @@
 #include "app/sounds.hpp"
 #include "app/toggle.hpp"
 #include "app/utils.hpp"
+#include "engine/audio.hpp"
+#include "engine/events.hpp"
+#include "engine/scenes.hpp"
+#include "engine/system.hpp"
 #include "game/menu.hpp"
 #include "tests/game/menu_support.hpp"
 
@@ -39,7 +43,7 @@ app::Toggle& music_switch(Harness& h) {
 std::string switch_picture(Harness& h) {
   const app::Toggle& t = music_switch(h);
   const auto& shown = t.on_child->isVisible ? t.on_child : t.off_child;
-  return std::static_pointer_cast<engine::ImageRect>(shown)->image;
+  return std::static_pointer_cast<engine::ImageRect>(shown)->image();
 }
 
 bool music_paused(Harness& h) { return h.rt().audio().is_paused(*h.app().sounds->channels->bgMusic); }
@@ -80,14 +84,14 @@ TEST_P(MenuLayout, ItemsByTarget) {
 
   auto version = std::static_pointer_cast<engine::Text>(h.find("version"));
   ASSERT_TRUE(version);
-  EXPECT_EQ(version->text, c.version);
+  EXPECT_EQ(version->text(), c.version);
   EXPECT_EQ(root.group->children().back(), version) << "the version text lies in front of every layer";
   EXPECT_DOUBLE_EQ(version->contentBounds().yMax, 480);
 
   EXPECT_EQ(h.find("privacy") != nullptr, c.privacy);
   EXPECT_EQ(h.find("crosspromo_txt") != nullptr, c.crosspromo_txt);
   if (c.crosspromo_txt) {
-    EXPECT_EQ(std::static_pointer_cast<engine::ImageRect>(h.find("crosspromo_txt"))->image,
+    EXPECT_EQ(std::static_pointer_cast<engine::ImageRect>(h.find("crosspromo_txt"))->image(),
               "menu/crosspromotion_bg_2.png");
   }
   // The strip's layer is in place and left for the cross-promotion to fill.
@@ -105,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, MenuLayout,
                                          LayoutCase{"itunes", "1.15.i", true, false},
                                          LayoutCase{"windows", "1.15.w", true, false},
                                          LayoutCase{"tarvessa", "1.15.t", false, true}),
-                         [](const auto& info) { return std::string(info.param.target); });
+                         [](const auto& test_case) { return std::string(test_case.param.target); });
 
 TEST(Menu, PlayBouncesThenOpensTheChoiceAndTheMenuRemovesItself) {
   Harness h;
@@ -160,15 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 h.move(p.x + 5, p.y);
                                 h.up(p.x + 5, p.y);
                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Menu, HiddenPlayAreaActsLikePlay) {
   Harness h;
   settle(h);
   auto* start = menu(h)->root->item("button_start");
   const engine::Point logo = centre(h.find("button_start_logo"));
-  EXPECT_FALSE(h.rt().input().dispatch_touch("began", logo.x, logo.y)) << "the touch goes on below";
-  h.rt().input().dispatch_touch("ended", logo.x, logo.y);
+  EXPECT_FALSE(h.rt().input().dispatch_touch(engine::TouchPhase::Began, logo.x, logo.y)) << "the touch goes on below";
+  h.rt().input().dispatch_touch(engine::TouchPhase::Ended, logo.x, logo.y);
   EXPECT_FALSE(menu(h)->root->buttons_enabled);
   EXPECT_TRUE(start->held("transition")) << "Play itself bounces";
   h.frames(6);
@@ -204,8 +208,8 @@ TEST(Menu, PrivacyLinkIsInertAndPassesTouchesOnWhilePressesAreDisabled) {
   Harness h;
   settle(h);
   const engine::Point p = centre(h.find("privacy"));
-  EXPECT_TRUE(h.rt().input().dispatch_touch("began", p.x, p.y));
-  h.rt().input().dispatch_touch("ended", p.x, p.y);
+  EXPECT_TRUE(h.rt().input().dispatch_touch(engine::TouchPhase::Began, p.x, p.y));
+  h.rt().input().dispatch_touch(engine::TouchPhase::Ended, p.x, p.y);
   h.frames(1);
   ASSERT_EQ(h.rt().alerts().open().size(), 1u);
   h.answer(1);
@@ -213,8 +217,8 @@ TEST(Menu, PrivacyLinkIsInertAndPassesTouchesOnWhilePressesAreDisabled) {
 
   tap_play(h);
   ASSERT_FALSE(menu(h)->root->buttons_enabled);
-  EXPECT_FALSE(h.rt().input().dispatch_touch("began", p.x, p.y));
-  EXPECT_FALSE(h.rt().input().dispatch_touch("ended", p.x, p.y));
+  EXPECT_FALSE(h.rt().input().dispatch_touch(engine::TouchPhase::Began, p.x, p.y));
+  EXPECT_FALSE(h.rt().input().dispatch_touch(engine::TouchPhase::Ended, p.x, p.y));
   h.frames(2);
   EXPECT_TRUE(h.rt().alerts().open().empty());
 }
@@ -249,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SwitchCase{"music_on", R"({"music":true,"sound":true})", "menu/button_sound_11.png"},
                     SwitchCase{"music_off", R"({"music":false,"sound":true})", "menu/button_sound_12.png"},
                     SwitchCase{"first_launch", "", "menu/button_sound_11.png"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Menu, QuickTapsOnTheMusicSwitchToggleTheMusicOnceWithTheFinalState) {
   TempDir dir;

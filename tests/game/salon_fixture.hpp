@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
 #include "game/game.hpp"
 #include "game/items.hpp"
 #include "game/lib_character.hpp"

@@ -13,6 +13,8 @@
 #include "app/utils.hpp"
 #include "engine/audio.hpp"
 #include "engine/particles.hpp"
+#include "engine/scenes.hpp"
+#include "engine/timers.hpp"
 #include "tests/game/salon_fixture.hpp"
 #include "tests/support/audio_log.hpp"
 

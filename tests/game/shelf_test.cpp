@@ -8,6 +8,7 @@
 
 #include "app/sounds.hpp"
 #include "engine/audio.hpp"
+#include "engine/events.hpp"
 #include "tests/game/salon_fixture.hpp"
 #include "tests/support/audio_log.hpp"
 

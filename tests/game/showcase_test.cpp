@@ -13,8 +13,11 @@
 #include "app/globals.hpp"
 #include "app/lib_permissions.hpp"
 #include "app/sounds.hpp"
+#include "engine/audio.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
+#include "engine/system.hpp"
+#include "engine/widgets.hpp"
 #include "game/effects.hpp"
 #include "game/showcase.hpp"
 #include "native/permissions.hpp"
@@ -55,7 +58,7 @@ class ShowcaseTest : public GlassesSalonTest {
   // Something on the stage showing `image`, or a `width` wide rectangle.
   engine::ObjectPtr on_stage(const std::string& image, double width = -1) {
     for (const auto& child : h->rt().stage().children()) {
-      if (auto picture = std::dynamic_pointer_cast<engine::ImageRect>(child); picture && picture->image == image)
+      if (auto picture = std::dynamic_pointer_cast<engine::ImageRect>(child); picture && picture->image() == image)
         return child;
       if (std::string(child->type()) == "rect" && child->width == width) return child;
     }

@@ -11,6 +11,8 @@
 #include "app/utils.hpp"
 #include "engine/audio.hpp"
 #include "engine/particles.hpp"
+#include "engine/scenes.hpp"
+#include "engine/timers.hpp"
 #include "game/effects.hpp"
 #include "game/screen_edges.hpp"
 #include "game/shaping_tools.hpp"
@@ -310,7 +312,7 @@ TEST_F(StyleTest, StyleChangeKeepsPlaceTurnScalesColourAndBubbles) {
   ASSERT_NE(now, old);
   EXPECT_FALSE(old->is_live());
   EXPECT_EQ(now->type, "curl");
-  EXPECT_EQ(now->image, "images/hair/hair_curly5.png");
+  EXPECT_EQ(now->image(), "images/hair/hair_curly5.png");
   EXPECT_EQ(now->width, 13);
   EXPECT_EQ(now->height, 192);
   EXPECT_DOUBLE_EQ(now->anchorX, 25 * 0.25 / 13);
@@ -322,7 +324,7 @@ TEST_F(StyleTest, StyleChangeKeepsPlaceTurnScalesColourAndBubbles) {
   EXPECT_TRUE(now->name.empty());
   EXPECT_EQ(now->wet_alpha, 0);
   ASSERT_TRUE(now->wet_image);
-  EXPECT_EQ(now->wet_image->image, "images/hair/hair_curly_wet.png");
+  EXPECT_EQ(now->wet_image->image(), "images/hair/hair_curly_wet.png");
   EXPECT_EQ(std::make_tuple(now->wet_image->rotation, now->wet_image->xScale, now->wet_image->yScale),
             std::make_tuple(now->rotation, now->xScale, now->yScale));
   EXPECT_EQ(now->wet_image->alpha, 0);

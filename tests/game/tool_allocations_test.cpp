@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/mathlib.hpp"
+#include "engine/events.hpp"
 #include "game/shaping_tools.hpp"
 #include "tests/engine/allocation_count.hpp"
 #include "tests/game/tools_fixture.hpp"
@@ -32,7 +33,7 @@ TEST_F(ToolAllocationsTest, AWarmCombStepAllocatesNothing) {
   h->advance(200);
   const Point root = game::root_point(s);
   engine::TouchEvent event;
-  event.phase = "moved";
+  event.phase = engine::TouchPhase::Moved;
   const auto comb_to = [&](double degrees) {
     const Point q = app::mathlib::rotateAboutPoint(p, root, degrees, false);
     event.x = q.x;
@@ -64,7 +65,7 @@ TEST_F(ToolAllocationsTest, AWarmDryerMoveFrameAllocatesOnlyTheTurnsTimer) {
   ASSERT_TRUE(game::root_timer_running(salon(), "hairDryerTimer"));
   const auto frame = [&] {
     ++i;
-    h->rt().input().queue_touch("moved", at(i).x, at(i).y);
+    h->rt().input().queue_touch(engine::TouchPhase::Moved, at(i).x, at(i).y);
     return allocations_of([&] { h->rt().step(); });
   };
   if (game::root_timer_running(salon(), "hairDryerDelay")) frame();

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/sounds.hpp"
+#include "engine/audio.hpp"
+#include "engine/particles.hpp"
 #include "game/bubble_particles.hpp"
 #include "game/effects.hpp"
 #include "game/glasses.hpp"

@@ -15,6 +15,7 @@
 
 #include "app/mathlib.hpp"
 #include "engine/audio.hpp"
+#include "engine/events.hpp"
 #include "engine/particles.hpp"
 #include "game/hair_strand.hpp"
 #include "game/tool_selection.hpp"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/globals.hpp"
+#include "engine/widgets.hpp"
 #include "tests/support/harness.hpp"
 
 namespace {
@@ -49,8 +50,8 @@ TEST_F(UiButtonTest, EachNewButtonGoesUnderTheOnesBeforeAndIsRecordedByName) {
   const auto pressed = std::dynamic_pointer_cast<engine::ImageRect>(second->over_view);
   ASSERT_TRUE(normal);
   ASSERT_TRUE(pressed);
-  EXPECT_EQ(normal->image, "images/UI/button_home1.png");
-  EXPECT_EQ(pressed->image, "images/UI/button_home2.png");
+  EXPECT_EQ(normal->image(), "images/UI/button_home1.png");
+  EXPECT_EQ(pressed->image(), "images/UI/button_home2.png");
   EXPECT_DOUBLE_EQ(normal->width, 49);
   EXPECT_DOUBLE_EQ(normal->height, 49);
 }

@@ -395,7 +395,7 @@ TEST_F(WashingTest, SprayOfTheOwnColourDoesNothingAndARecolourKeepsStyleLengthAn
             before);
   EXPECT_EQ(now->index, place);
   EXPECT_EQ(now->colorIndex, 8);
-  EXPECT_EQ(now->image, "images/hair/hair_straight8.png");
+  EXPECT_EQ(now->image(), "images/hair/hair_straight8.png");
   EXPECT_EQ(now->wet_alpha, 0);
   ASSERT_TRUE(now->wet_image);
   EXPECT_EQ(now->wet_image->alpha, 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 #include "tests/engine/headless.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tools/maker_server/server.hpp"

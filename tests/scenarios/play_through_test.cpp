@@ -11,6 +11,8 @@
 #include "app/globals.hpp"
 #include "app/utils.hpp"
 #include "engine/particles.hpp"
+#include "engine/scenes.hpp"
+#include "engine/system.hpp"
 #include "game/game.hpp"
 #include "game/glasses.hpp"
 #include "game/items.hpp"
@@ -256,7 +258,9 @@ TEST_P(PlayThrough, FromTheMenuToTheShowcaseAndBack) {
 INSTANTIATE_TEST_SUITE_P(EveryStore, PlayThrough,
                          testing::Values(Build{"play", 1}, Build{"itunes", 2}, Build{"amazon", 3},
                                          Build{"windows", 4}),
-                         [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.target); });
+                         [](const testing::TestParamInfo<Build>& test_case) {
+                           return std::string(test_case.param.target);
+                         });
 
 }  // namespace
 }  // namespace scenario

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/runtime.hpp"
+#include "engine/system.hpp"
+#include "engine/timers.hpp"
 #include "engine/widgets.hpp"
 #include "tests/scenarios/scenario_support.hpp"
 
@@ -132,7 +134,7 @@ class RandomChild {
   void collect(const engine::ObjectPtr& object, std::vector<engine::ObjectPtr>& out) {
     if (!object->isVisible || !object->is_live()) return;
     if (object->has_touch_listeners()) out.push_back(object);
-    if (auto group = std::dynamic_pointer_cast<engine::Group>(object))
+    if (const engine::Group* group = engine::as_group(*object))
       for (const auto& child : group->children()) collect(child, out);
   }
   Point on_something() {

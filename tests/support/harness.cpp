@@ -7,6 +7,8 @@
 #include "app/settings.hpp"
 #include "app/utils.hpp"
 #include "engine/audio.hpp"
+#include "engine/events.hpp"
+#include "engine/system.hpp"
 
 namespace testing_support {
 
@@ -58,15 +60,15 @@ void Harness::frames(int n) {
 }
 
 void Harness::down(double x, double y) {
-  runtime_->input().queue_touch("began", x, y);
+  runtime_->input().queue_touch(engine::TouchPhase::Began, x, y);
   runtime_->step();
 }
 void Harness::move(double x, double y) {
-  runtime_->input().queue_touch("moved", x, y);
+  runtime_->input().queue_touch(engine::TouchPhase::Moved, x, y);
   runtime_->step();
 }
 void Harness::up(double x, double y) {
-  runtime_->input().queue_touch("ended", x, y);
+  runtime_->input().queue_touch(engine::TouchPhase::Ended, x, y);
   runtime_->step();
 }
 
@@ -79,16 +81,16 @@ void Harness::drag(const std::vector<engine::Point>& path, double ms_per_step) {
   if (path.empty()) return;
   down(path.front().x, path.front().y);
   for (std::size_t i = 1; i < path.size(); ++i) {
-    runtime_->input().queue_touch("moved", path[i].x, path[i].y);
+    runtime_->input().queue_touch(engine::TouchPhase::Moved, path[i].x, path[i].y);
     runtime_->advance(ms_per_step);
   }
   up(path.back().x, path.back().y);
 }
 
 void Harness::key(const std::string& name) {
-  runtime_->input().queue_key("down", name);
+  runtime_->input().queue_key(engine::KeyPhase::Down, name);
   runtime_->step();
-  runtime_->input().queue_key("up", name);
+  runtime_->input().queue_key(engine::KeyPhase::Up, name);
   runtime_->step();
 }
 

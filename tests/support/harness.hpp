@@ -11,6 +11,8 @@
 
 #include "app/globals.hpp"
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
+#include "engine/system.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace testing_support {
