@@ -211,8 +211,8 @@ void Utils::list_timers() const {
   rt.log("-- TIMER LIST ---------------------------");
   rt.log(rule);
   for (const engine::TimerInfo& t : rt.timers().list()) {
-    rt.log(std::to_string(t.id) + "\ttimer" + (t.tag.empty() ? "" : " " + t.tag));
-    rt.log("id\t" + std::to_string(t.id));
+    rt.log(std::to_string(t.id.slot) + "\ttimer" + (t.tag.empty() ? "" : " " + t.tag));
+    rt.log("id\t" + std::to_string(t.id.slot));
     rt.log("delay_ms\t" + num(t.delay_ms));
     rt.log("iterations\t" + std::to_string(t.iterations));
     rt.log("fired\t" + std::to_string(t.fired));

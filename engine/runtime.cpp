@@ -37,9 +37,19 @@ std::string stack_trace() {
   return trace;
 }
 
+// The runtime's clock and error boundary, as the clocked services take them.
+ClockConfig wired(Runtime& rt) {
+  return {[&rt] { return rt.now_ms(); }, [&rt](const char* where, const std::function<void()>& fn) { rt.guard(where, fn); }};
+}
+
 }  // namespace
 
-Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Group::make()), rng_(config_.seed) {
+Runtime::Runtime(RuntimeConfig config)
+    : config_(std::move(config)),
+      stage_(Group::make()),
+      timers_(wired(*this)),
+      transitions_(wired(*this)),
+      rng_(config_.seed) {
   if (config_.fps <= 0) config_.fps = 60;
   if (config_.contentWidth <= 0 || config_.contentHeight <= 0) throw std::invalid_argument("empty content area");
 
@@ -70,10 +80,6 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Grou
 
     const auto guard = [this](const char* where, const std::function<void()>& fn) { this->guard(where, fn); };
     const auto clock = [this] { return now_ms_; };
-    timers_.guard_ = guard;
-    timers_.set_clock(clock);
-    transitions_.guard_ = guard;
-    transitions_.set_clock(clock);
     input_ = std::make_unique<Input>(stage_);
     input_->guard_ = guard;
     input_->set_clock(clock);
@@ -81,8 +87,7 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Grou
     alerts_.guard_ = guard;
     auto scene_root = Group::make();
     stage_->insert(scene_root);
-    scenes_ = std::make_unique<SceneManager>(scene_root, transitions_);
-    scenes_->guard_ = guard;
+    scenes_ = std::make_unique<SceneManager>(SceneManagerConfig{scene_root, clock, guard});
     files_ = std::make_unique<Files>(config_.resourceDir, config_.documentsDir, config_.temporaryDir,
                                      config_.hdSuffix);
     AudioConfig audio;
@@ -186,13 +191,14 @@ void Runtime::step() {
   audio_->update();
   timers_.update(now_ms_);
   transitions_.update(now_ms_);
+  scenes_->update(now_ms_);
   particles_->frame(now_ms_);
 
   // Listeners added by a listener first run next frame.
   const double now = now_ms_;
   frame_listeners_.for_each([this, now](FrameListener& fn) { guard("enterFrame", [&fn, now] { fn(now); }); });
   // Scenes removed during this frame are off every call stack now.
-  scenes_->removed_.clear();
+  scenes_->release_removed();
 
   if ((!config_.headless && !suspended_) || (config_.headless && config_.renderHeadless)) render_frame();
 }

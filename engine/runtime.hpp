@@ -2,7 +2,7 @@
 // One Runtime per game instance owns every engine service. Tests make as many as they like.
 //
 // Frame order (step): input, finished background work (alert answers, sound completions, network
-// answers), timers, transitions, particles, frame listeners, render.
+// answers), timers, transitions, the scene fade, particles, frame listeners, render.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -34,9 +34,9 @@ void Eye::updateEye() {
 }
 
 void Eye::cancel_return() {
-  if (transition == 0) return;
+  if (!transition) return;
   app_.rt.transitions().cancel(transition);
-  transition = 0;
+  transition = {};
 }
 
 void Eye::center_eye() {
@@ -50,7 +50,7 @@ void Eye::center_eye() {
   options.easing = "linear";
   std::weak_ptr<engine::DisplayObject> weak = weak_from_this();
   options.onComplete = [weak] {
-    if (auto self = locked<Eye>(weak)) self->transition = 0;
+    if (auto self = locked<Eye>(weak)) self->transition = {};
   };
   transition = app_.rt.transitions().to(black, to, options);
 }
@@ -243,7 +243,7 @@ void EyePair::blink(std::function<void()> callback) {
     engine::TweenOptions opening;
     opening.time = 100;
     opening.onComplete = [weak] {
-      if (auto pair = locked<EyePair>(weak)) pair->blink_transition = 0;
+      if (auto pair = locked<EyePair>(weak)) pair->blink_transition = {};
     };
     self->blink_transition = self->app_.rt.transitions().to(self, open, opening);
     if (callback) callback();
@@ -253,7 +253,7 @@ void EyePair::blink(std::function<void()> callback) {
 
 void EyePair::destroy() {
   app_.rt.transitions().cancel(blink_transition);
-  blink_transition = 0;
+  blink_transition = {};
   if (left_eye) left_eye->destroy();
   if (right_eye) right_eye->destroy();
   removeSelf();

@@ -52,7 +52,7 @@ class Eye : public engine::Group {
   engine::ObjectPtr touch_target;
   bool force_target_mode = false;
   std::optional<double> touch_x, touch_y;  // the last point to look at, on screen
-  engine::TweenId transition = 0;          // the pupil's glide back to rest; 0 when none runs
+  engine::TweenId transition{};         // the pupil's glide back to rest; empty when none runs
   double center_x = 0, center_y = 0;
   double follow_distance = 20;
 
@@ -109,7 +109,7 @@ struct EyePairOptions {
 class EyePair : public engine::Group {
  public:
   EyePtr left_eye, right_eye;
-  engine::TweenId blink_transition = 0;
+  engine::TweenId blink_transition{};
 
   // Closes and opens the pair; `callback` runs at the moment the eyes are closed.
   void blink(std::function<void()> callback = {});

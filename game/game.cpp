@@ -173,7 +173,7 @@ app::SceneObjectPtr build_salon_background(Salon& salon) {
     scene->timers["bg_light"] = rt.timers().after(1500, [weak, light, &rt](int) {
       auto self = std::static_pointer_cast<app::SceneObject>(weak.lock());
       if (!self) return;
-      self->timers.erase("bg_light");
+      self->timers.cancel("bg_light");
       engine::TweenTo to;
       to.alpha = 1;
       engine::TweenOptions options;
@@ -200,6 +200,13 @@ void choose_expressions(Salon& salon, int id) {
   c.grow_expression = id == 4 ? expression_of(grow, "surprise", "sad") : expression_of(grow, "surprise", "happy");
   c.change_expression = expression_of(draw(3) > 1, "happy", "surprise");
   c.color_expression = expression_of(draw(3) > 1, "surprise", "happy");
+}
+
+Salon::~Salon() {
+  // salon_root may be shared: what it keeps running for this salon stops with the salon.
+  if (!salon_root) return;
+  salon_root->timers.clear();
+  salon_root->transitions.clear();
 }
 
 void cleanup_salon(Salon& salon) {
@@ -252,8 +259,7 @@ void GameScene::destroy() {
   cleanup_salon(salon_);
   rt.events().remove(permission_listener_);
   permission_listener_ = 0;
-  rt.timers().cancel(salon_.photo_retry);
-  salon_.photo_retry = 0;
+  salon_.photo_retry.reset();
 }
 
 }  // namespace game

@@ -59,7 +59,11 @@ struct Salon {
   std::optional<int> tool_channel;  // sound of the tool in use
   bool windows = false;             // strands then have no wet overlay
 
-  engine::TimerId photo_retry = 0;  // a photo waiting for the storage grant
+  engine::Timer photo_retry;  // a photo waiting for the storage grant
+
+  // Callbacks of the tools and the showcase may hold the salon by reference: each is kept in a table
+  // of salon_root or in a member here, and the salon's end cancels them all.
+  ~Salon();
 };
 
 // Builds the whole scene into `salon.view`, replacing a salon_root that exists.

@@ -86,8 +86,8 @@ class hair_strand : public engine::ImageRect {
   std::optional<double> original_scale;
   std::optional<double> startAngle;
   double sqCenterX = 0, sqCenterY = 0;
-  engine::TweenId transition = 0;      // 0: none running
-  engine::TweenId wet_transition = 0;  // 0: none running
+  engine::TweenId transition{};      // empty: none running
+  engine::TweenId wet_transition{};  // empty: none running
 
  protected:
   hair_strand() = default;

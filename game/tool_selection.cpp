@@ -232,7 +232,7 @@ void deactivate_tool(Salon& salon) {
       }
       tweens.cancel(s.transition);
       tweens.cancel(s.wet_transition);
-      s.transition = s.wet_transition = 0;
+      s.transition = s.wet_transition = {};
       if (s.wet_image) {
         // The overlay's own half of a cut-short tween stops with the strand's, where the strand is.
         tweens.cancel_all_of(s.wet_image.get());

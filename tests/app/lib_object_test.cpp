@@ -69,7 +69,7 @@ TEST_F(SceneObjectTest, OnDestroyRunsFirstWhileEverythingStillExists) {
     seen = true;
     EXPECT_TRUE(self.items.contains("pic"));
     EXPECT_TRUE(self.timers.contains("tick"));
-    EXPECT_TRUE(rt().timers().active(self.timers.at("tick")));
+    EXPECT_TRUE(rt().timers().active(self.timers.get("tick")));
     EXPECT_EQ(self.sound_channel, channel);
     EXPECT_TRUE(rt().audio().is_playing(channel));
     EXPECT_TRUE(pic->display->is_live());

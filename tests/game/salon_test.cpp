@@ -168,8 +168,12 @@ TEST_F(SalonTest, HomeLeavesForTheMenuAndNothingOfTheSalonRunsOn) {
   std::vector<engine::TweenId> tweens;
   const auto held = [&](const app::Animated& record) {
     for (const char* field : {"transition", "timer"}) {
-      if (const auto running = record.held(field))
-        (running->kind == app::Running::Kind::timer ? timers : tweens).push_back(running->id);
+      if (const auto running = record.held(field)) {
+        if (running->kind == app::Running::Kind::timer)
+          timers.push_back(running->timer_id);
+        else
+          tweens.push_back(running->tween);
+      }
     }
   };
   const auto owned = [&](const app::SceneObject& object) {
@@ -196,8 +200,8 @@ TEST_F(SalonTest, HomeLeavesForTheMenuAndNothingOfTheSalonRunsOn) {
   EXPECT_EQ(h->find("eyes_rect"), nullptr);
   EXPECT_EQ(h->find("navigator_layer"), nullptr);
   EXPECT_FALSE(h->rt().particles().auto_updating());
-  for (auto id : timers) EXPECT_FALSE(timer_runs(id)) << id;
-  for (auto id : tweens) EXPECT_FALSE(tween_runs(id)) << id;
+  for (auto id : timers) EXPECT_FALSE(timer_runs(id)) << id.slot;
+  for (auto id : tweens) EXPECT_FALSE(tween_runs(id)) << id.slot;
   h->advance(3000);
   EXPECT_FALSE(fired);
 }
