@@ -203,7 +203,8 @@ void choose_expressions(Salon& salon, int id) {
 }
 
 Salon::~Salon() {
-  // salon_root may be shared: what it keeps running for this salon stops with the salon.
+  // A salon dropped without cleanup_salon (the runtime's end, a test): the named items of its root,
+  // whose callbacks hold the salon by reference, stop with it. Only the tables: the App may be gone.
   if (!salon_root) return;
   salon_root->timers.clear();
   salon_root->transitions.clear();

@@ -13,6 +13,8 @@
 #include "app/utils.hpp"
 #include "engine/audio.hpp"
 #include "engine/particles.hpp"
+#include "game/showcase.hpp"
+#include "game/tool_selection.hpp"
 #include "tests/game/salon_fixture.hpp"
 #include "tests/support/audio_log.hpp"
 
@@ -308,4 +310,32 @@ TEST_F(SalonTest, EachReactionIsDrawnWithItsOwnShares) {
 }
 
 }  // namespace
+TEST_F(SalonTest, ADroppedSalonRunsNothingItStarted) {
+  enter(2);
+  // A second salon of its own, dropped without cleanup while its tools, photo and fades run.
+  auto other = std::make_unique<game::Salon>(h->app());
+  other->view = h->rt().newGroup(&h->rt().stage());
+  game::build_salon(*other);
+  game::Salon& s = *other;
+  game::select_tool(s, *s.navigator->slot(5));
+  game::take_photo(s);
+  game::on_storage_permission(s, [] {
+    engine::Value event(Json::objectValue);
+    event["status"] = "approved";
+    return event;
+  }());
+  h->advance(100);
+  std::vector<engine::TimerId> timers;
+  std::vector<engine::TweenId> tweens;
+  for (const auto& [name, id] : s.salon_root->timers) timers.push_back(id);
+  for (const auto& [name, id] : s.salon_root->transitions) tweens.push_back(id);
+  timers.push_back(s.photo_retry.get());
+  ASSERT_TRUE(std::any_of(timers.begin(), timers.end(), [this](auto id) { return h->rt().timers().active(id); }));
+  other.reset();
+  for (auto id : timers) EXPECT_FALSE(h->rt().timers().active(id)) << id.slot;
+  for (auto id : tweens) EXPECT_FALSE(h->rt().transitions().active(id)) << id.slot;
+  h->advance(5000);  // under the sanitizer: no callback reaches the freed salon
+  EXPECT_EQ(h->scene(), "game");
+}
+
 }  // namespace salon_test
