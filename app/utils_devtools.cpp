@@ -22,7 +22,6 @@ struct DevToolState {
     for (const auto& strip : strips) strip->removeSelf();
     for (const auto& label : labels)
       if (label) label->removeSelf();
-    if (recorder) rt.input().removeGlobalTouchListener(recorder);
   }
   DevToolState(const DevToolState&) = delete;
   DevToolState& operator=(const DevToolState&) = delete;
@@ -35,7 +34,7 @@ struct DevToolState {
   std::shared_ptr<engine::Text> labels[3];  // id, x, y of the object being dragged
   engine::Point grab;                       // touch point minus object position
 
-  engine::ListenerId recorder = 0;
+  engine::Listening<engine::Input> recorder;
   std::vector<engine::Point> points;
   std::shared_ptr<engine::Line> outline;
 };
@@ -159,11 +158,11 @@ std::vector<engine::Point> Utils::outline2polygon(const std::vector<double>& fla
 void Utils::create_polygon(const PolygonParams& params) {
   engine::Runtime& rt = app_.rt;
   DevToolState& state = tools(dev_tools_, rt);
-  if (state.recorder) rt.input().removeGlobalTouchListener(state.recorder);
+  state.recorder.reset();
   state.points.clear();
   state.outline.reset();
   std::weak_ptr<DevToolState> weak = dev_tools_;
-  state.recorder = rt.input().addGlobalTouchListener([this, weak, params](engine::TouchEvent& event) {
+  state.recorder = engine::own(rt.input(), rt.input().addGlobalTouchListener([this, weak, params](engine::TouchEvent& event) {
     auto s = weak.lock();
     if (!s || event.phase != "ended") return false;
     const engine::Point p = params.group ? params.group->contentToLocal(event.x, event.y)
@@ -196,7 +195,7 @@ void Utils::create_polygon(const PolygonParams& params) {
       saveTable(flat, *params.filename + ".json");
     }
     return false;
-  });
+  }));
 }
 
 engine::Point Utils::random_point_on_line(engine::Point a, engine::Point b, int steps) {

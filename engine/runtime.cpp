@@ -171,7 +171,7 @@ int Runtime::random_int(int lo, int hi) {
 double Runtime::random_real() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
 
 ListenerId Runtime::addFrameListener(FrameListener listener) {
-  const ListenerId id = next_frame_id_++;
+  const ListenerId id = next_listener_id(next_frame_id_);
   frame_listeners_.add(id, std::move(listener));
   return id;
 }

@@ -75,38 +75,35 @@ void Eye::on_frame() {
   updateEye();
 }
 
+Eye::Eye(app::App& app) : app_(app) {}
+
 void Eye::listen_frames() {
   std::weak_ptr<engine::DisplayObject> weak = weak_from_this();
-  frame_listener_ = app_.rt.addFrameListener([weak](double) {
+  frame_listener_ = engine::own(app_.rt, app_.rt.addFrameListener([weak](double) {
     if (auto self = locked<Eye>(weak); self && self->is_live()) self->on_frame();
-  });
+  }));
 }
 
 void Eye::listen_global_touches() {
   std::weak_ptr<engine::DisplayObject> weak = weak_from_this();
-  global_listener_ = app_.rt.input().addGlobalTouchListener([weak](engine::TouchEvent& event) {
+  global_listener_ = engine::own(app_.rt.input(), app_.rt.input().addGlobalTouchListener([weak](engine::TouchEvent& event) {
     auto self = locked<Eye>(weak);
     return self && self->is_live() && self->on_touch(event);
-  });
+  }));
 }
 
 void Eye::listen_touches_of(const engine::ObjectPtr& object) {
   std::weak_ptr<engine::DisplayObject> weak = weak_from_this();
-  target_listener_ = object->addTouchListener([weak](engine::TouchEvent& event) {
+  target_listener_ = engine::own(*object, object->addTouchListener([weak](engine::TouchEvent& event) {
     auto self = locked<Eye>(weak);
     return self && self->is_live() && self->on_touch(event);
-  });
-  listened_target_ = object;
+  }));
 }
 
 void Eye::stop_listening() {
-  if (frame_listener_ != 0) app_.rt.removeFrameListener(frame_listener_);
-  if (global_listener_ != 0) app_.rt.input().removeGlobalTouchListener(global_listener_);
-  if (target_listener_ != 0) {
-    if (auto object = listened_target_.lock()) object->removeTouchListener(target_listener_);
-  }
-  frame_listener_ = global_listener_ = target_listener_ = 0;
-  listened_target_.reset();
+  frame_listener_.reset();
+  global_listener_.reset();
+  target_listener_.reset();
 }
 
 void Eye::swap_target(const std::string& mode, const engine::ObjectPtr& object) {

@@ -13,6 +13,11 @@ namespace app {
 struct App;
 }
 
+namespace engine {
+class Input;
+class Runtime;
+}  // namespace engine
+
 namespace game {
 
 struct EyeOptions;
@@ -72,7 +77,7 @@ class Eye : public engine::Group {
   void on_frame();
 
  protected:
-  explicit Eye(app::App& app) : app_(app) {}
+  explicit Eye(app::App& app);
   friend std::shared_ptr<Eye> eyes::new_eye(app::App& app, const EyeOptions& options);
 
  private:
@@ -83,8 +88,9 @@ class Eye : public engine::Group {
   void cancel_return();
 
   app::App& app_;
-  engine::ListenerId frame_listener_ = 0, global_listener_ = 0, target_listener_ = 0;
-  std::weak_ptr<engine::DisplayObject> listened_target_;
+  engine::Listening<engine::Runtime> frame_listener_;
+  engine::Listening<engine::Input> global_listener_;
+  engine::Listening<engine::DisplayObject> target_listener_;  // on the touch target, while it lives
 };
 
 using EyePtr = std::shared_ptr<Eye>;

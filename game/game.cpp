@@ -203,8 +203,10 @@ void choose_expressions(Salon& salon, int id) {
 }
 
 Salon::~Salon() {
-  // A salon dropped without cleanup_salon (the runtime's end, a test): the named items of its root,
-  // whose callbacks hold the salon by reference, stop with it. Only the tables: the App may be gone.
+  // A salon dropped without cleanup_salon (the runtime's end, a test): the handlers on its objects and
+  // the named items of its root hold the salon by reference, so its view leaves the display (which
+  // drops every touch listener in it) and the items stop. No more than that: the App may be gone.
+  if (view) view->removeSelf();
   if (!salon_root) return;
   salon_root->timers.clear();
   salon_root->transitions.clear();
@@ -237,13 +239,16 @@ void cleanup_salon(Salon& salon) {
 // ---------------------------------------------------------------------------------------------
 // The scene
 
+GameScene::GameScene(app::App& app) : salon_(app) {}
+
 void GameScene::create() {
   engine::Runtime& rt = salon_.app.rt;
   salon_.view = view;
   rt.particles().start_auto_update();
   build_salon(salon_);
-  permission_listener_ = rt.events().add("gotStoragePermissionEvent",
-                                         [this](const engine::Value& event) { on_storage_permission(salon_, event); });
+  permission_listener_ = engine::own(rt.events(), rt.events().add("gotStoragePermissionEvent", [this](const engine::Value& event) {
+                                       on_storage_permission(salon_, event);
+                                     }));
 }
 
 void GameScene::show(engine::Phase phase) {
@@ -256,10 +261,8 @@ void GameScene::hide(engine::Phase phase) {
 }
 
 void GameScene::destroy() {
-  engine::Runtime& rt = salon_.app.rt;
   cleanup_salon(salon_);
-  rt.events().remove(permission_listener_);
-  permission_listener_ = 0;
+  permission_listener_.reset();
   salon_.photo_retry.reset();
 }
 

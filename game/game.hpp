@@ -16,6 +16,10 @@ namespace app {
 struct App;
 }
 
+namespace engine {
+class EventBus;
+}
+
 namespace game {
 
 class Character;
@@ -80,7 +84,7 @@ void ask_home_interstitial(Salon& salon);
 
 class GameScene : public engine::Scene {
  public:
-  explicit GameScene(app::App& app) : salon_(app) {}
+  explicit GameScene(app::App& app);
 
   void create() override;
   void show(engine::Phase phase) override;
@@ -91,7 +95,7 @@ class GameScene : public engine::Scene {
 
  private:
   Salon salon_;
-  engine::ListenerId permission_listener_ = 0;
+  engine::Listening<engine::EventBus> permission_listener_;
 };
 
 }  // namespace game
