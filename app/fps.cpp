@@ -19,11 +19,10 @@ PerformanceOutput::PerformanceOutput(App& app) : app_(app) {
   group = rt.newGroup(&rt.stage());
   framerate = rt.newText(group.get(), "0", 30, 0, kBoldFont, 8);
   framerate->setFillColor(1, 1, 0);
-  frame_ = rt.addFrameListener([this](double now_ms) { update(now_ms); });
+  frame_ = engine::own(rt, rt.addFrameListener([this](double now_ms) { update(now_ms); }));
 }
 
 PerformanceOutput::~PerformanceOutput() {
-  app_.rt.removeFrameListener(frame_);
   group->removeSelf();
 }
 

@@ -7,6 +7,10 @@
 #include "engine/display.hpp"
 #include "engine/events.hpp"
 
+namespace engine {
+class Runtime;
+}
+
 namespace app {
 struct App;
 }
@@ -38,7 +42,7 @@ class PerformanceOutput {
   std::size_t stored_ = 0, next_ = 0;  // samples held so far, and the slot the next one overwrites
   double previous_ms_ = 0;
   int rate_ = 0;
-  engine::ListenerId frame_ = 0;
+  engine::Listening<engine::Runtime> frame_;  // removed with the meter
 };
 
 }  // namespace app::fps

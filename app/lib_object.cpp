@@ -73,8 +73,6 @@ Sprite::Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_p
   show_frame();
 }
 
-Sprite::~Sprite() { pause(); }
-
 const std::string& Sprite::sequence() const { return sheet->sequences[sequence_].name; }
 
 void Sprite::setSequence(const std::string& name) {
@@ -99,20 +97,20 @@ void Sprite::show_frame() {
 }
 
 void Sprite::play() {
-  if (timer_ != 0) return;
+  if (timer_.get()) return;
   const SheetSequence& seq = sheet->sequences[sequence_];
   std::weak_ptr<Animated> weak = weak_from_this();
-  timer_ = rt_.timers().after(
-      seq.time / seq.count,
-      [weak](int) {
-        if (auto self = std::static_pointer_cast<Sprite>(weak.lock())) self->advance();
-      },
-      0);
+  timer_ = engine::own(rt_.timers(), rt_.timers().after(
+                                         seq.time / seq.count,
+                                         [weak](int) {
+                                           if (auto self = std::static_pointer_cast<Sprite>(weak.lock()))
+                                             self->advance();
+                                         },
+                                         0));
 }
 
 void Sprite::pause() {
-  rt_.timers().cancel(timer_);
-  timer_ = 0;
+  timer_.reset();
 }
 
 void Sprite::advance() {
@@ -208,27 +206,18 @@ void stop_channel(App& app, Item& member) {
 
 }  // namespace
 
-SceneObject::SceneObject(App& app, const ObjectParams& options) : group(make_view(app, options)), app_(app) {
+SceneObject::SceneObject(App& app, const ObjectParams& options)
+    : group(make_view(app, options)), timers(app.rt.timers()), transitions(app.rt.transitions()), app_(app) {
   display = group;
 }
 
 void SceneObject::cancel_transition() { cancel(app_.rt, "transition"); }
 
-void SceneObject::cancel_transition(std::string_view name) {
-  auto it = transitions.find(name);
-  if (it == transitions.end()) return;
-  app_.rt.transitions().cancel(it->second);
-  transitions.erase(it);
-}
+void SceneObject::cancel_transition(std::string_view name) { transitions.cancel(name); }
 
 void SceneObject::cancel_timer() { cancel(app_.rt, "timer"); }
 
-void SceneObject::cancel_timer(std::string_view name) {
-  auto it = timers.find(name);
-  if (it == timers.end()) return;
-  app_.rt.timers().cancel(it->second);
-  timers.erase(it);
-}
+void SceneObject::cancel_timer(std::string_view name) { timers.cancel(name); }
 
 void SceneObject::cancel_sound() { lib_object::cancel_sound(app_, *this); }
 void SceneObject::fade_sound(double ms) { lib_object::fade_sound(app_, *this, ms); }
@@ -273,14 +262,10 @@ void SceneObject::destroy() {
   cancel(rt, "transition");
   cancel(rt, "timer");
 
-  for (const auto& [name, id] : std::exchange(transitions, {})) {
-    trace(app_, "destroy transition " + name);
-    rt.transitions().cancel(id);
-  }
-  for (const auto& [name, id] : std::exchange(timers, {})) {
-    trace(app_, "destroy timer " + name);
-    rt.timers().cancel(id);
-  }
+  transitions.for_each_name([this](const std::string& name) { trace(app_, "destroy transition " + name); });
+  transitions.clear();
+  timers.for_each_name([this](const std::string& name) { trace(app_, "destroy timer " + name); });
+  timers.clear();
   mask.reset();
 
   for (const auto& [name, item] : std::exchange(items, {})) {
@@ -316,8 +301,12 @@ void SceneObject::pause(bool flag) {
 
   set_paused(rt, "transition", flag);
   set_paused(rt, "timer", flag);
-  for (const auto& [name, id] : transitions) flag ? rt.transitions().pause(id) : rt.transitions().resume(id);
-  for (const auto& [name, id] : timers) flag ? rt.timers().pause(id) : rt.timers().resume(id);
+  transitions.for_each_active([flag](engine::Transitions& service, engine::TweenId id) {
+    flag ? service.pause(id) : service.resume(id);
+  });
+  timers.for_each_active([flag](engine::Timers& service, engine::TimerId id) {
+    flag ? service.pause(id) : service.resume(id);
+  });
 
   // A snapshot: a nested object's hook may change this record's tables.
   const auto members = items;

@@ -65,14 +65,13 @@ struct ImageSheet {
 class Sprite : public Item {
  public:
   Sprite(App& app, std::shared_ptr<engine::ImageRect> image, std::shared_ptr<const ImageSheet> frames);
-  ~Sprite() override;  // stops the frame timer, which would otherwise fire for ever
   Kind kind() const override { return Kind::sprite; }
 
   // Selects a sequence by name (unknown names are ignored) and shows its first frame; stops playback.
   void setSequence(const std::string& name);
   void play();
   void pause();
-  bool isPlaying() const { return timer_ != 0; }
+  bool isPlaying() const { return static_cast<bool>(timer_.get()); }
   const std::string& sequence() const;
   int frame() const { return frame_; }  // within the sequence, from 1
 
@@ -82,10 +81,12 @@ class Sprite : public Item {
   void show_frame();
   void advance();
   engine::Runtime& rt_;  // not the App: a sprite may be dropped with a scene after the App has gone
+  // The frame timer, endless while playing: owned, so the sprite's end stops it (also after the
+  // runtime has gone).
   std::size_t sequence_ = 0;
   int frame_ = 1;
   int loops_done_ = 0;
-  engine::TimerId timer_ = 0;
+  engine::Timer timer_;
 };
 
 // How add_image builds a picture. `image` is required; so are `width` and `height` unless the picture
@@ -132,8 +133,9 @@ class SceneObject : public Item {
   std::map<std::string, ItemPtr, std::less<>> groups;  // display groups
   std::map<std::string, ItemPtr, std::less<>> layers;  // display groups, drawn in the order added
   std::map<std::string, std::shared_ptr<Sprite>, std::less<>> sprites;  // kept by the owner
-  std::map<std::string, engine::TimerId, std::less<>> timers;
-  std::map<std::string, engine::TweenId, std::less<>> transitions;
+  // Named timers and transitions: setting a name cancels what it held; destroy() cancels them all.
+  engine::TimerTable timers;
+  engine::TweenTable transitions;
   std::map<std::string, int, std::less<>> channels;  // kept by the owner; forgotten, never stopped
 
   std::optional<bool> is_paused;  // the flag of the last effective pause

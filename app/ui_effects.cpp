@@ -17,7 +17,7 @@ std::optional<Running> Animated::held(std::string_view name) const {
 
 bool Animated::holds(std::string_view name, Running running) const {
   auto it = fields_.find(name);
-  return it != fields_.end() && it->second.kind == running.kind && it->second.id == running.id;
+  return it != fields_.end() && it->second == running;
 }
 
 void Animated::clear(std::string_view name) {
@@ -31,9 +31,9 @@ void Animated::cancel(engine::Runtime& rt, std::string_view name) {
   const Running running = it->second;
   fields_.erase(it);
   if (running.kind == Running::Kind::transition) {
-    rt.transitions().cancel(running.id);
+    rt.transitions().cancel(running.tween);
   } else {
-    rt.timers().cancel(running.id);
+    rt.timers().cancel(running.timer_id);
   }
 }
 
@@ -41,9 +41,9 @@ void Animated::set_paused(engine::Runtime& rt, std::string_view name, bool pause
   const auto running = held(name);
   if (!running) return;
   if (running->kind == Running::Kind::transition) {
-    paused ? rt.transitions().pause(running->id) : rt.transitions().resume(running->id);
+    paused ? rt.transitions().pause(running->tween) : rt.transitions().resume(running->tween);
   } else {
-    paused ? rt.timers().pause(running->id) : rt.timers().resume(running->id);
+    paused ? rt.timers().pause(running->timer_id) : rt.timers().resume(running->timer_id);
   }
 }
 
@@ -91,7 +91,7 @@ void play_step(App& app, const AnimatedPtr& object, const std::shared_ptr<const 
   engine::TweenOptions options;
   options.time = seq->times[i];
   if (i < seq->easings.size()) options.easing = seq->easings[i];
-  auto id = std::make_shared<engine::TweenId>(0);
+  auto id = std::make_shared<engine::TweenId>();
   std::weak_ptr<Animated> weak = object;
   options.onComplete = [&app, weak, seq, i, id] {
     auto self = weak.lock();

@@ -28,10 +28,12 @@ struct App;
 struct Running {
   enum class Kind { transition, timer };
   Kind kind = Kind::transition;
-  std::uint64_t id = 0;
+  engine::TweenId tween{};  // for a transition
+  engine::TimerId timer_id{};  // for a timer
 
-  static Running transition(engine::TweenId id) { return {Kind::transition, id}; }
-  static Running timer(engine::TimerId id) { return {Kind::timer, id}; }
+  static Running transition(engine::TweenId id) { return {Kind::transition, id, {}}; }
+  static Running timer(engine::TimerId id) { return {Kind::timer, {}, id}; }
+  friend bool operator==(const Running&, const Running&) = default;
 };
 
 // The state of a wobble attached by add_shake_effect.

@@ -58,7 +58,6 @@ Utils::Utils(App& app) : app_(app) {}
 Utils::~Utils() {
   // Nothing the engine still holds may call back into a destroyed module.
   if (handling_errors_) app_.rt.set_error_handler(nullptr);
-  if (rate_alert_) app_.rt.alerts().cancel(rate_alert_);
   monitorMem(true);
   displayMemUsage(true);
   if (loading_img) loading_img->removeSelf();

@@ -155,7 +155,7 @@ class Utils {
   struct MemoryPanel {
     std::shared_ptr<engine::Group> group;
     std::shared_ptr<engine::Text> memory, textures, memory_high, texture_high;
-    engine::ListenerId frame = 0;
+    engine::Listening<engine::Runtime> frame;
   };
 
   std::optional<std::filesystem::path> analytics_log_file() const;
@@ -168,9 +168,9 @@ class Utils {
   std::unique_ptr<native::GameAnalytics> gameanalytics_;
   bool handling_errors_ = false;
   int error_counter_ = 9;
-  engine::AlertId rate_alert_ = 0;
+  engine::Alert rate_alert_;  // closed with the module
   MemoryMarks marks_;
-  engine::ListenerId monitor_listener_ = 0;
+  engine::Listening<engine::Runtime> monitor_listener_;
   std::unique_ptr<MemoryPanel> memory_panel_;
   std::shared_ptr<DevToolState> dev_tools_;  // made on first use; handlers hold it weakly
 };

@@ -42,16 +42,13 @@ std::string Utils::memUsage(const std::optional<std::string>& prefix) {
 }
 
 void Utils::monitorMem(bool stop) {
-  if (monitor_listener_) {
-    app_.rt.removeFrameListener(monitor_listener_);
-    monitor_listener_ = 0;
-  }
-  if (!stop) monitor_listener_ = app_.rt.addFrameListener([this](double) { memUsage(); });
+  monitor_listener_.reset();
+  if (!stop) monitor_listener_ = engine::own(app_.rt, app_.rt.addFrameListener([this](double) { memUsage(); }));
 }
 
 void Utils::displayMemUsage(bool stop) {
   if (memory_panel_) {
-    app_.rt.removeFrameListener(memory_panel_->frame);
+    memory_panel_->frame.reset();
     // The frame-rate meter lives on after the panel: back onto the stage, out of sight.
     if (const auto& meter = app_.performance_output) {
       app_.rt.stage().insert(meter->group);
@@ -99,14 +96,14 @@ void Utils::displayMemUsage(bool stop) {
   meter.group->isVisible = true;
 
   MemoryPanel* shown = panel.get();
-  panel->frame = rt.addFrameListener([this, shown](double) {
+  panel->frame = engine::own(rt, rt.addFrameListener([this, shown](double) {
     double memory = 0, textures = 0;
     measure_memory(memory, textures);
     shown->memory->set_text(fixed(memory, 8));
     shown->textures->set_text(fixed(textures, 8));
     shown->memory_high->set_text(fixed(marks_.memory_high, 8));
     shown->texture_high->set_text(fixed(marks_.texture_high, 8));
-  });
+  }));
   memory_panel_ = std::move(panel);
 }
 

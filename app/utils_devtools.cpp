@@ -26,7 +26,6 @@ struct DevToolState {
     for (const auto& strip : strips) strip->removeSelf();
     for (const auto& label : labels)
       if (label) label->removeSelf();
-    if (recorder) rt.input().removeGlobalTouchListener(recorder);
   }
   DevToolState(const DevToolState&) = delete;
   DevToolState& operator=(const DevToolState&) = delete;
@@ -39,7 +38,7 @@ struct DevToolState {
   std::shared_ptr<engine::Text> labels[3];  // id, x, y of the object being dragged
   engine::Point grab;                       // touch point minus object position
 
-  engine::ListenerId recorder = 0;
+  engine::Listening<engine::Input> recorder;
   std::vector<engine::Point> points;
   std::shared_ptr<engine::Line> outline;
 };
@@ -163,11 +162,11 @@ std::vector<engine::Point> Utils::outline2polygon(const std::vector<double>& fla
 void Utils::create_polygon(const PolygonParams& params) {
   engine::Runtime& rt = app_.rt;
   DevToolState& state = tools(dev_tools_, rt);
-  if (state.recorder) rt.input().removeGlobalTouchListener(state.recorder);
+  state.recorder.reset();
   state.points.clear();
   state.outline.reset();
   std::weak_ptr<DevToolState> weak = dev_tools_;
-  state.recorder = rt.input().addGlobalTouchListener([this, weak, params](engine::TouchEvent& event) {
+  state.recorder = engine::own(rt.input(), rt.input().addGlobalTouchListener([this, weak, params](engine::TouchEvent& event) {
     auto s = weak.lock();
     if (!s || event.phase != engine::TouchPhase::Ended) return false;
     const engine::Point p = params.group ? params.group->contentToLocal(event.x, event.y)
@@ -200,7 +199,7 @@ void Utils::create_polygon(const PolygonParams& params) {
       saveTable(flat, *params.filename + ".json");
     }
     return false;
-  });
+  }));
 }
 
 engine::Point Utils::random_point_on_line(engine::Point a, engine::Point b, int steps) {
@@ -215,8 +214,8 @@ void Utils::list_timers() const {
   rt.log("-- TIMER LIST ---------------------------");
   rt.log(rule);
   for (const engine::TimerInfo& t : rt.timers().list()) {
-    rt.log(std::to_string(t.id) + "\ttimer" + (t.tag.empty() ? "" : " " + t.tag));
-    rt.log("id\t" + std::to_string(t.id));
+    rt.log(std::to_string(t.id.slot) + "\ttimer" + (t.tag.empty() ? "" : " " + t.tag));
+    rt.log("id\t" + std::to_string(t.id.slot));
     rt.log("delay_ms\t" + num(t.delay_ms));
     rt.log("iterations\t" + std::to_string(t.iterations));
     rt.log("fired\t" + std::to_string(t.fired));

@@ -36,14 +36,15 @@ bool Utils::rateDialog() {
   const bool day_due = state->date + kDay * s.rate_after_days <= now;
   if (state->choice != 1 || !(day_due || first_run_due)) return false;
 
-  if (rate_alert_) app_.rt.alerts().cancel(rate_alert_);  // one prompt at a time
-  rate_alert_ = app_.rt.alerts().show(s.rate_dialog_title, s.rate_dialog_message, {"Rate", "Remind me later"},
-                                      [this](int index) { answer_rate_dialog(index); });
+  // One prompt at a time: the new one replaces (and closes) the old.
+  rate_alert_ = engine::own(app_.rt.alerts(),
+                            app_.rt.alerts().show(s.rate_dialog_title, s.rate_dialog_message, {"Rate", "Remind me later"},
+                                                  [this](int index) { answer_rate_dialog(index); }));
   return true;
 }
 
 void Utils::answer_rate_dialog(int index) {
-  rate_alert_ = 0;
+  rate_alert_.release();  // answered: nothing left to close
   const double now = now_seconds(app_);
   if (index == 1) {
     if (const auto& url = app_.settings().ReviewURL) app_.rt.system().open_url(*url);

@@ -4,6 +4,8 @@
 // - the comb sweeping across the whole head, every strand it passes grabbed and bent, the comb's
 //   20 ms pause lifted before each frame so that it works in every one;
 // - the same with every strand that can be held grabbed before each frame (the upper bound);
+// - that upper bound on a character given 165, 660 and 1320 strands (the hair laid out again and
+//   again), where each frame's cost must grow only linearly with the strands held;
 // - the scissors sweeping across the hair, cutting, drawing the trail and throwing cut hair (the hair
 //   grows back, unmeasured, whenever it has been cut short).
 // The repetitions' medians are the figures to watch; the target is 1 ms per frame.
@@ -19,6 +21,7 @@
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
 #include "game/game.hpp"
+#include "game/hair_layouts.hpp"
 #include "game/hair_strand.hpp"
 #include "game/items.hpp"
 #include "game/lib_character.hpp"
@@ -33,7 +36,9 @@ constexpr int kComb = 5, kScissors = 6;
 // The whole game headless, in the salon with character 2, with a tool selected and a finger down.
 class SalonWithTool {
  public:
-  explicit SalonWithTool(int tool) : game_(2, 1000), salon_(&game_.salon()) {
+  // `strands`: the hair is laid out again until the character has that many (0: its own hair).
+  explicit SalonWithTool(int tool, std::size_t strands = 0) : game_(2, 1000), salon_(&game_.salon()) {
+    if (strands > 0) set_strand_count(strands);
     game::select_tool(*salon_, *salon_->navigator->slot(tool));
     for (const auto& s : hair()) lengths_.push_back(s->yScale);
     rt().advance(400);
@@ -70,6 +75,15 @@ class SalonWithTool {
         s.yScale = lengths_[i];
         game::sync_overlay(s);
       }
+    }
+  }
+  void set_strand_count(std::size_t n) {
+    game::Character& c = *salon_->character;
+    while (hair().size() < n) game::place_hair(c, game::layout_for(c.id));
+    while (hair().size() > n) {
+      hair().back()->removeSelf();
+      if (hair().back()->wet_image) hair().back()->wet_image->removeSelf();
+      hair().pop_back();
     }
   }
   int grabbed() const {
@@ -121,6 +135,24 @@ void BM_CombAllGrabbedFrame(benchmark::State& state) {
   state.counters["strands_held"] = held / static_cast<double>(state.iterations());
 }
 
+void BM_CombHeldStrandsFrame(benchmark::State& state) {
+  SalonWithTool salon(kComb, static_cast<std::size_t>(state.range(0)));
+  long frame = 0;
+  salon.touch(engine::TouchPhase::Began, salon.path(frame));
+  salon.rt().step();
+  double held = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    salon.grab_all();
+    held += salon.grabbed();
+    salon.lift_comb_pause();
+    salon.touch(engine::TouchPhase::Moved, salon.path(++frame));
+    state.ResumeTiming();
+    salon.rt().step();
+  }
+  state.counters["strands_held"] = held / static_cast<double>(state.iterations());
+}
+
 void BM_ScissorsSweepFrame(benchmark::State& state) {
   SalonWithTool salon(kScissors);
   long frame = 0;
@@ -140,6 +172,13 @@ void BM_ScissorsSweepFrame(benchmark::State& state) {
 
 BENCHMARK(BM_CombSweepFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_CombAllGrabbedFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_CombHeldStrandsFrame)
+    ->Arg(165)
+    ->Arg(660)
+    ->Arg(1320)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
 BENCHMARK(BM_ScissorsSweepFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -4,13 +4,21 @@
 namespace engine {
 
 ListenerId EventBus::add(const std::string& name, BusListener listener) {
-  const ListenerId id = next_id_++;
+  const ListenerId id = next_listener_id(next_id_);
   lists_[name].add(id, std::move(listener));
   return id;
 }
 
 void EventBus::remove(ListenerId id) {
-  for (auto& [name, list] : lists_) list.remove(id);
+  if (!id) return;
+  for (auto& [name, list] : lists_)
+    if (list.remove(id)) return;
+}
+
+bool EventBus::active(ListenerId id) const {
+  for (const auto& [name, list] : lists_)
+    if (list.contains(id)) return true;
+  return false;
 }
 
 void EventBus::dispatch(const std::string& name, Value event) {

@@ -253,8 +253,8 @@ Bounds DisplayObject::contentBounds() const {
 // Touch listeners
 
 ListenerId DisplayObject::addTouchListener(TouchListener listener) {
-  if (removed_ || !listener) return 0;
-  const ListenerId added = next_listener_++;
+  if (removed_ || !listener) return {};
+  const ListenerId added = next_listener_id(next_listener_);
   listeners_.add(added, std::move(listener));
   return added;
 }
@@ -267,7 +267,7 @@ bool DisplayObject::has_touch_listeners() const { return !listeners_.empty(); }
 
 bool DisplayObject::dispatch_touch(TouchEvent& event) { return deliver_touch(event, next_listener_, Guard{}); }
 
-bool DisplayObject::deliver_touch(TouchEvent& event, ListenerId serial, const Guard& guard) {
+bool DisplayObject::deliver_touch(TouchEvent& event, ListenerSerial serial, const Guard& guard) {
   // A listener may remove this object, dropping its last owner: hold on to it.
   const auto self = weak_from_this().lock();
   bool consumed = false;

@@ -110,9 +110,13 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // Does the local point lie on this object's own shape? Groups answer false (their children count).
   virtual bool hit_local(double lx, double ly) const;
 
-  // Touch listeners, called in the order added.
+  // Touch listeners, called in the order added. A removed object or an empty function gives the
+  // empty id. cancel, active and lifeline let an owner keep one as Listening<DisplayObject>.
   ListenerId addTouchListener(TouchListener listener);
   void removeTouchListener(ListenerId listener);
+  void cancel(ListenerId listener) { removeTouchListener(listener); }
+  bool active(ListenerId listener) const { return listeners_.contains(listener); }
+  std::weak_ptr<const void> lifeline() const { return weak_from_this(); }
   void removeTouchListeners();
   bool has_touch_listeners() const;
   // Calls every listener of this object directly (no hit test); true when one consumed the event.
@@ -120,8 +124,8 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   bool dispatch_touch(TouchEvent& event);
   // The same for the input dispatcher: only listeners added before `serial` (see listener_serial())
   // run, each through `guard`.
-  bool deliver_touch(TouchEvent& event, ListenerId serial, const Guard& guard);
-  ListenerId listener_serial() const { return next_listener_; }
+  bool deliver_touch(TouchEvent& event, ListenerSerial serial, const Guard& guard);
+  ListenerSerial listener_serial() const { return next_listener_; }
 
  protected:
   DisplayObject() = default;
@@ -132,7 +136,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   std::weak_ptr<Group> parent_;
   bool removed_ = false;
   ListenerList<TouchListener> listeners_;
-  ListenerId next_listener_ = 1;
+  ListenerSerial next_listener_ = 1;
   // Scratch of Group::reorder_to_front: which pass of its group's last re-order saw this object, and
   // the place it was given.
   std::uint64_t reorder_mark_ = 0;

@@ -71,6 +71,10 @@ class Input {
   void removeKeyListener(ListenerId id);
   ListenerId addSystemListener(SystemListener listener);
   void removeSystemListener(ListenerId id);
+  // Any of the three kinds; for Listening<Input>.
+  void cancel(ListenerId id);
+  bool active(ListenerId id) const;
+  std::weak_ptr<const void> lifeline() const { return life_; }
 
   // The objects a touch at (x, y) would reach, in the order they would be asked (those with touch
   // listeners).
@@ -91,13 +95,13 @@ class Input {
   };
   struct Hit {
     std::shared_ptr<DisplayObject> object;
-    ListenerId serial;  // listeners added after the hit test wait for the next event
+    ListenerSerial serial;  // listeners added after the hit test wait for the next event
   };
   bool collect_hits(const std::shared_ptr<DisplayObject>& object, const Affine& parent, double x, double y,
                     std::vector<Hit>& hits) const;
   template <class F>
   ListenerId add(ListenerList<F>& list, F listener);
-  bool deliver_global(TouchEvent& event, ListenerId serial);
+  bool deliver_global(TouchEvent& event, ListenerSerial serial);
   std::shared_ptr<Group> stage_;
   std::weak_ptr<DisplayObject> focus_;
   std::vector<Queued> queue_;
@@ -107,11 +111,12 @@ class Input {
   ListenerList<TouchListener> global_touch_;
   ListenerList<KeyListener> keys_;
   ListenerList<SystemListener> system_;
-  ListenerId next_id_ = 1;  // shared by the three lists, so one serial orders them all
+  ListenerSerial next_id_ = 1;  // shared by the three lists, so one serial orders them all
   bool down_ = false;
   double x_start_ = 0, y_start_ = 0;
   std::function<double()> clock_;
   Guard guard_;
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
 
 struct BusConfig {
@@ -124,14 +129,18 @@ class EventBus {
   explicit EventBus(BusConfig config = {}) : guard_(std::move(config.guard)) {}
   ListenerId add(const std::string& name, BusListener listener);
   void remove(ListenerId id);
+  void cancel(ListenerId id) { remove(id); }  // for Listening<EventBus>
+  bool active(ListenerId id) const;
+  std::weak_ptr<const void> lifeline() const { return life_; }
   // Calls every listener of `name` with `event` (whose "name" field is set to `name`).
   void dispatch(const std::string& name, Value event = Value(Json::objectValue));
   std::size_t count(const std::string& name) const;
 
  private:
   std::map<std::string, ListenerList<BusListener>, std::less<>> lists_;  // by event name
-  ListenerId next_id_ = 1;
+  ListenerSerial next_id_ = 1;
   Guard guard_;
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
 
 }  // namespace engine

@@ -71,4 +71,10 @@ class Owned {
   Handle<Tag> handle_;
 };
 
+// Takes ownership of an item the service just made: `timer_ = own(timers, timers.after(...))`.
+template <class Service, class Tag>
+Owned<Service, Tag> own(Service& service, Handle<Tag> handle) {
+  return Owned<Service, Tag>(service, handle);
+}
+
 }  // namespace engine

@@ -13,8 +13,8 @@ bool shown(const DisplayObject& o) { return o.isVisible && o.alpha > 0; }
 
 template <class F>
 ListenerId Input::add(ListenerList<F>& list, F listener) {
-  if (!listener) return 0;
-  const ListenerId id = next_id_++;
+  if (!listener) return {};
+  const ListenerId id = next_listener_id(next_id_);
   list.add(id, std::move(listener));
   return id;
 }
@@ -88,7 +88,7 @@ std::vector<std::shared_ptr<DisplayObject>> Input::hit_test(double x, double y) 
   return objects;
 }
 
-bool Input::deliver_global(TouchEvent& event, ListenerId serial) {
+bool Input::deliver_global(TouchEvent& event, ListenerSerial serial) {
   bool consumed = false;
   global_touch_.for_each(
       [&](TouchListener& fn) {
@@ -101,7 +101,7 @@ bool Input::deliver_global(TouchEvent& event, ListenerId serial) {
 
 bool Input::dispatch_touch(TouchPhase phase, double x, double y) {
   // Global listeners added by any listener of this event first hear the next one.
-  const ListenerId globals = next_id_;
+  const ListenerSerial globals = next_id_;
   if (phase == TouchPhase::Began) {
     down_ = true;
     x_start_ = x;
@@ -171,5 +171,11 @@ ListenerId Input::addKeyListener(KeyListener listener) { return add(keys_, std::
 void Input::removeKeyListener(ListenerId id) { keys_.remove(id); }
 ListenerId Input::addSystemListener(SystemListener listener) { return add(system_, std::move(listener)); }
 void Input::removeSystemListener(ListenerId id) { system_.remove(id); }
+void Input::cancel(ListenerId id) {
+  if (!global_touch_.remove(id) && !keys_.remove(id)) system_.remove(id);
+}
+bool Input::active(ListenerId id) const {
+  return global_touch_.contains(id) || keys_.contains(id) || system_.contains(id);
+}
 
 }  // namespace engine

@@ -1,36 +1,61 @@
 #pragma once
 // A list of listeners that may be added and removed while they are being called. A call over the
-// list sees the listeners that were there when it began (or those with ids below a bound): one added
-// meanwhile waits for the next call, one removed meanwhile is skipped. Removed listeners stay in
+// list sees the listeners that were there when it began (or those with serials below a bound): one
+// added meanwhile waits for the next call, one removed meanwhile is skipped. Removed listeners stay in
 // place, marked, until no call over the list is running, so nested calls keep their positions; each
 // listener is shared with the running call, so it may remove itself.
+//
+// Listener ids are handles (engine/handle.hpp) whose slot is the listener's serial: each service
+// numbers its listeners from 1 and never reuses a number, so a stale id never reaches another
+// listener. The empty handle is "no listener". Keep one as Listening<Service> to have it removed when
+// its owner goes.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "engine/handle.hpp"
+
 namespace engine {
 
-using ListenerId = std::uint64_t;  // 0 is "no listener"
+struct ListenerTag;
+using ListenerId = Handle<ListenerTag>;
+using ListenerSerial = std::uint32_t;  // orders the listeners of a service; ids carry it in `slot`
+
+template <class Service>
+using Listening = Owned<Service, ListenerTag>;
+
+// The next id of a service's serial counter (which starts at 1).
+inline ListenerId next_listener_id(ListenerSerial& counter) { return {counter++, 1}; }
 
 template <class F>
 class ListenerList {
  public:
-  static constexpr ListenerId kAll = std::numeric_limits<ListenerId>::max();
+  static constexpr ListenerSerial kAll = std::numeric_limits<ListenerSerial>::max();
 
   // Ids must grow from one call to the next.
   void add(ListenerId id, F fn) {
     slots_.push_back({id, std::make_shared<F>(std::move(fn)), false});
     ++live_;
   }
-  void remove(ListenerId id) {
+  // True when the listener was there.
+  bool remove(ListenerId id) {
+    bool found = false;
     for (Slot& slot : slots_)
       if (slot.id == id && !slot.removed) {
         slot.removed = true;
         --live_;
+        found = true;
       }
     purge();
+    return found;
+  }
+  bool contains(ListenerId id) const {
+    if (!id) return false;
+    for (const Slot& slot : slots_)
+      if (slot.id == id && !slot.removed) return true;
+    return false;
   }
   void clear() {
     for (Slot& slot : slots_) slot.removed = true;
@@ -40,14 +65,14 @@ class ListenerList {
   bool empty() const { return live_ == 0; }
   std::size_t size() const { return live_; }
 
-  // Calls visit(listener) for each listener present when the call began, with an id below `below`,
-  // and not removed since.
+  // Calls visit(listener) for each listener present when the call began, with a serial below
+  // `below`, and not removed since.
   template <class Visit>
-  void for_each(Visit&& visit, ListenerId below = kAll) {
+  void for_each(Visit&& visit, ListenerSerial below = kAll) {
     Running running(*this);
     const std::size_t count = slots_.size();
     for (std::size_t i = 0; i < count; ++i) {
-      if (slots_[i].removed || slots_[i].id >= below) continue;
+      if (slots_[i].removed || slots_[i].id.slot >= below) continue;
       const std::shared_ptr<F> fn = slots_[i].fn;  // the list may grow while it runs
       visit(*fn);
     }

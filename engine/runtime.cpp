@@ -43,9 +43,17 @@ std::string stack_trace() {
   return trace;
 }
 
+// The runtime's clock and error boundary, as the clocked services take them.
+ClockConfig wired(Runtime& rt) {
+  return {[&rt] { return rt.now_ms(); }, [&rt](const char* where, const std::function<void()>& fn) { rt.guard(where, fn); }};
+}
+
 }  // namespace
 
-Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Group::make()), rng_(config_.seed) {
+Runtime::Runtime(RuntimeConfig config)
+    : config_(std::move(config)),
+      stage_(Group::make()),
+      rng_(config_.seed) {
   if (config_.fps <= 0) config_.fps = 60;
   if (config_.contentWidth <= 0 || config_.contentHeight <= 0) throw std::invalid_argument("empty content area");
 
@@ -77,19 +85,14 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Grou
 
     const Guard guard = [this](const char* where, const std::function<void()>& fn) { this->guard(where, fn); };
     const auto clock = [this] { return now_ms_; };
-    timers_ = std::make_unique<Timers>();
-    timers_->guard_ = guard;
-    timers_->set_clock(clock);
-    transitions_ = std::make_unique<Transitions>();
-    transitions_->guard_ = guard;
-    transitions_->set_clock(clock);
+    timers_ = std::make_unique<Timers>(wired(*this));
+    transitions_ = std::make_unique<Transitions>(wired(*this));
     input_ = std::make_unique<Input>(stage_, InputConfig{.clock = clock, .guard = guard});
     events_ = std::make_unique<EventBus>(BusConfig{.guard = guard});
     alerts_ = std::make_unique<Alerts>(AlertsConfig{.guard = guard});
     auto scene_root = Group::make();
     stage_->insert(scene_root);
-    scenes_ = std::make_unique<SceneManager>(scene_root, *transitions_);
-    scenes_->guard_ = guard;
+    scenes_ = std::make_unique<SceneManager>(SceneManagerConfig{scene_root, clock, guard});
     files_ = std::make_unique<Files>(config_.resourceDir, config_.documentsDir, config_.temporaryDir,
                                      config_.hdSuffix);
     AudioConfig audio;
@@ -205,7 +208,7 @@ int Runtime::random_int(int lo, int hi) {
 double Runtime::random_real() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
 
 ListenerId Runtime::addFrameListener(FrameListener listener) {
-  const ListenerId id = next_frame_id_++;
+  const ListenerId id = next_listener_id(next_frame_id_);
   frame_listeners_.add(id, std::move(listener));
   return id;
 }
@@ -227,13 +230,14 @@ void Runtime::step() {
   net_->poll(now_ms_);
   timers_->update(now_ms_);
   transitions_->update(now_ms_);
+  scenes_->update(now_ms_);
   particles_->frame(now_ms_);
 
   // Listeners added by a listener first run next frame.
   const double now = now_ms_;
   frame_listeners_.for_each([this, now](FrameListener& fn) { guard("enterFrame", [&fn, now] { fn(now); }); });
   // Scenes removed during this frame are off every call stack now.
-  scenes_->removed_.clear();
+  scenes_->release_removed();
 
   if ((!config_.headless && !suspended_) || (config_.headless && config_.renderHeadless)) render_frame();
 }

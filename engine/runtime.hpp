@@ -2,7 +2,7 @@
 // One Runtime per game instance owns every engine service. Tests make as many as they like.
 //
 // Frame order (step): input, finished background work (alert answers, sound completions, network
-// answers), timers, transitions, particles, frame listeners, render.
+// answers), timers, transitions, the scene fade, particles, frame listeners, render.
 //
 // The services are declared here only; include the header of each one used (timers.hpp, events.hpp,
 // scenes.hpp, system.hpp, files.hpp, audio.hpp, particles.hpp, widgets.hpp).
@@ -131,6 +131,10 @@ class Runtime {
 
   ListenerId addFrameListener(FrameListener listener);
   void removeFrameListener(ListenerId id);
+  // For Listening<Runtime>: an owned frame listener.
+  void cancel(ListenerId id) { removeFrameListener(id); }
+  bool active(ListenerId id) const { return frame_listeners_.contains(id); }
+  std::weak_ptr<const void> lifeline() const { return life_; }
 
   // Display factories. Each inserts into `parent` when given one. Pictures are looked up with the
   // "-hd" rule in `dir`; a missing picture gives null.
@@ -225,7 +229,8 @@ class Runtime {
   bool mouse_down_ = false;  // the window's finger, as queued
   Point last_touch_;
   ListenerList<FrameListener> frame_listeners_;
-  ListenerId next_frame_id_ = 1;
+  ListenerSerial next_frame_id_ = 1;
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
   ErrorHandler error_handler_;
   std::function<void(const std::string&)> log_sink_;
 };

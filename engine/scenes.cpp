@@ -8,8 +8,7 @@ namespace engine {
 
 const char* phase_name(Phase phase) { return phase == Phase::Will ? "will" : "did"; }
 
-SceneManager::SceneManager(std::shared_ptr<Group> root, Transitions& transitions)
-    : root_(std::move(root)), transitions_(transitions) {}
+SceneManager::SceneManager(SceneManagerConfig config) : config_(std::move(config)) {}
 
 void SceneManager::register_scene(const std::string& name, Factory factory) {
   factories_[name] = std::move(factory);
@@ -24,12 +23,6 @@ Scene* SceneManager::current() const { return find(current_); }
 std::string SceneManager::current_name() const { return current_; }
 
 namespace {
-TweenTo fade_to(double alpha) {
-  TweenTo to;
-  to.alpha = alpha;
-  return to;
-}
-
 void hide_scene(Scene& scene, Phase phase, const Guard& guard) {
   run_guarded(guard, "scene hide", [&] { scene.hide(phase); });
   // A copy: a listener may add or drop listeners of the scene.
@@ -60,7 +53,7 @@ void SceneManager::start_change(const std::string& name, SceneEffect effect, dou
   }
   changing_ = true;
   previous_ = current_;
-  if (Scene* old = current()) hide_scene(*old, Phase::Will, guard_);
+  if (Scene* old = current()) hide_scene(*old, Phase::Will, config_.guard);
   current_ = name;
 
   Scene* next = find(name);
@@ -68,15 +61,15 @@ void SceneManager::start_change(const std::string& name, SceneEffect effect, dou
     next = made.get();
     next->name = name;
     next->view = Group::make();
-    root_->insert(next->view);
+    config_.root->insert(next->view);
     scenes_[name] = std::move(made);
-    run_guarded(guard_, "scene create", [next] { next->create(); });
+    run_guarded(config_.guard, "scene create", [next] { next->create(); });
   } else {
     next->view->isVisible = true;
     next->view->toFront();
   }
   next->view->alpha = 1;
-  run_guarded(guard_, "scene show", [next] { next->show(Phase::Will); });
+  run_guarded(config_.guard, "scene show", [next] { next->show(Phase::Will); });
 
   // The show handlers may have removed the old scene already; the fade then only brings the new one in.
   Scene* old = find(previous_);
@@ -84,36 +77,35 @@ void SceneManager::start_change(const std::string& name, SceneEffect effect, dou
     finish_change();
     return;
   }
-  fading_ = true;
   if (Scene* shown = current()) shown->view->alpha = 0;
-  if (old) {
-    TweenOptions out;
-    out.time = time_ms / 2;
-    out.onComplete = [this, time_ms] { fade_in(time_ms / 2); };
-    transitions_.to(old->view, fade_to(0), out);
-  } else {
-    fade_in(time_ms / 2);
-  }
+  fade_ = old ? Fade::Out : Fade::In;
+  fade_from_ = old ? old->view->alpha : 1;
+  fade_start_ms_ = now();
+  fade_half_ms_ = time_ms / 2;
 }
 
-void SceneManager::fade_in(double time_ms) {
-  Scene* next = current();
-  if (!next) {
-    finish_change();
+void SceneManager::update(double now_ms) {
+  if (fade_ == Fade::None) return;
+  const double t = (now_ms - fade_start_ms_) / fade_half_ms_;
+  if (fade_ == Fade::Out) {
+    if (Scene* old = find(previous_)) old->view->alpha = t >= 1 ? 0 : fade_from_ * (1 - t);
+    if (t >= 1) {
+      // The new scene comes in from the next frame on.
+      fade_ = Fade::In;
+      fade_start_ms_ = now_ms;
+    }
     return;
   }
-  TweenOptions in;
-  in.time = time_ms;
-  in.onComplete = [this] { finish_change(); };
-  transitions_.to(next->view, fade_to(1), in);
+  if (Scene* next = current()) next->view->alpha = t >= 1 ? 1 : t;
+  if (t >= 1) finish_change();
 }
 
 void SceneManager::finish_change() {
-  fading_ = false;
+  fade_ = Fade::None;
   if (Scene* old = find(previous_)) {
     old->view->isVisible = false;
     old->view->alpha = 1;
-    hide_scene(*old, Phase::Did, guard_);
+    hide_scene(*old, Phase::Did, config_.guard);
   }
   if (remove_previous_) {
     remove_previous_ = false;
@@ -121,7 +113,7 @@ void SceneManager::finish_change() {
   }
   if (Scene* next = current()) {
     next->view->alpha = 1;
-    run_guarded(guard_, "scene show", [next] { next->show(Phase::Did); });
+    run_guarded(config_.guard, "scene show", [next] { next->show(Phase::Did); });
   }
   changing_ = false;
   if (!pending_.empty()) {
@@ -133,7 +125,7 @@ void SceneManager::finish_change() {
 
 void SceneManager::remove_scene(const std::string& name) {
   if (name == current_ || !find(name)) return;  // the shown scene stays
-  if (fading_ && name == previous_) {
+  if (fade_ != Fade::None && name == previous_) {
     // Its view is fading out: removing it now would stop the fade half-way. It goes right after its
     // hide "did".
     remove_previous_ = true;
@@ -148,7 +140,7 @@ void SceneManager::destroy_scene(const std::string& name) {
   std::unique_ptr<Scene> scene = std::move(it->second);
   scenes_.erase(it);
   Scene* raw = scene.get();
-  run_guarded(guard_, "scene destroy", [raw] { raw->destroy(); });
+  run_guarded(config_.guard, "scene destroy", [raw] { raw->destroy(); });
   if (raw->view) raw->view->removeSelf();
   removed_.push_back(std::move(scene));
 }

@@ -2,7 +2,8 @@
 // Scenes registered by name. A change runs: old hide "will"; new create (when not yet made); new show
 // "will"; the fade (the old scene fades out, then the new one in, over the change's time); old hide
 // "did"; new show "did". A change asked for during a change waits for it to end; only the newest such
-// request is kept.
+// request is kept. The manager runs the fade itself on the clock, so a change always ends on time,
+// whatever happens meanwhile to the views or their transitions.
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "engine/display.hpp"
-#include "engine/timers.hpp"
+#include "engine/callback.hpp"
 
 namespace engine {
 
@@ -37,10 +38,16 @@ class Scene {
   std::vector<std::function<void(Phase)>> hide_listeners;
 };
 
+struct SceneManagerConfig {
+  std::shared_ptr<Group> root;      // the scenes' views go in here
+  std::function<double()> clock;    // milliseconds; the runtime's clock
+  Guard guard;                      // the callback boundary
+};
+
 class SceneManager {
  public:
   using Factory = std::function<std::unique_ptr<Scene>()>;
-  SceneManager(std::shared_ptr<Group> root, Transitions& transitions);
+  explicit SceneManager(SceneManagerConfig config);
 
   void register_scene(const std::string& name, Factory factory);
   // time in ms; a fade of no time is an immediate change.
@@ -52,20 +59,27 @@ class SceneManager {
   std::string current_name() const;
   Scene* find(const std::string& name) const;  // a made scene, or null
   bool changing() const { return changing_; }
-  Group& root() { return *root_; }
+  Group& root() { return *config_.root; }
+
+  // Moves the fade on to `now_ms` and ends the change when it is over (the runtime, once a frame).
+  void update(double now_ms);
+  // Releases the scenes removed so far (the runtime, at the end of a frame).
+  void release_removed() { removed_.clear(); }
 
  private:
+  enum class Fade { None, Out, In };
   void start_change(const std::string& name, SceneEffect effect, double time_ms);
-  void fade_in(double time_ms);
   void finish_change();
   void destroy_scene(const std::string& name);
-  std::shared_ptr<Group> root_;
-  Transitions& transitions_;
+  double now() const { return config_.clock ? config_.clock() : 0; }
+  SceneManagerConfig config_;
   std::map<std::string, Factory> factories_;
   std::map<std::string, std::unique_ptr<Scene>> scenes_;
   std::string current_, previous_;
   bool changing_ = false;
-  bool fading_ = false;           // the fade of a change is running
+  Fade fade_ = Fade::None;        // the half of the fade that runs
+  double fade_start_ms_ = 0, fade_half_ms_ = 0;
+  double fade_from_ = 1;          // the old view's alpha when its fade began
   bool remove_previous_ = false;  // the old scene was removed during the fade
   struct Pending {
     std::string name;
@@ -75,8 +89,6 @@ class SceneManager {
   std::vector<Pending> pending_;
   // Removed scenes live on until the runtime's frame ends: their own handler may have removed them.
   std::vector<std::unique_ptr<Scene>> removed_;
-  std::function<void(const char*, const std::function<void()>&)> guard_;
-  friend class Runtime;
 };
 
 }  // namespace engine

@@ -220,7 +220,7 @@ Value dump_tree(Runtime& runtime) {
   Value alerts(Json::arrayValue);
   for (const auto& alert : runtime.alerts().open()) {
     Value entry(Json::objectValue);
-    entry["id"] = static_cast<Json::UInt64>(alert.id);
+    entry["id"] = static_cast<Json::UInt64>(alert.id.slot);
     entry["title"] = alert.title;
     entry["message"] = alert.message;
     Value buttons(Json::arrayValue);

@@ -13,7 +13,7 @@ namespace engine {
 // Alerts
 
 AlertId Alerts::show(std::string title, std::string message, std::vector<std::string> buttons, AlertCallback cb) {
-  const AlertId id = next_id_++;
+  const AlertId id{next_id_++, 1};
   items_.push_back({{id, std::move(title), std::move(message), std::move(buttons)}, std::move(cb), false});
   return id;
 }
@@ -23,6 +23,14 @@ void Alerts::cancel(AlertId id) {
   std::erase_if(answered_, [id](const Answer& a) { return a.id == id; });
   for (Answer& a : delivering_)
     if (a.id == id) a.cb = nullptr;
+}
+
+bool Alerts::active(AlertId id) const {
+  if (!id) return false;
+  const auto is = [id](const auto& entry) { return entry.id == id; };
+  return std::any_of(items_.begin(), items_.end(), [id](const Item& item) { return item.record.id == id; }) ||
+         std::any_of(answered_.begin(), answered_.end(), is) ||
+         std::any_of(delivering_.begin(), delivering_.end(), [id](const Answer& a) { return a.id == id && a.cb; });
 }
 
 const std::vector<AlertRecord>& Alerts::open() const {
@@ -83,10 +91,10 @@ void Alerts::update(bool interactive) {
   deliver();
   if (!interactive) return;
   // Alerts asked for by the callbacks above, or during this frame's message boxes, wait a frame.
-  const AlertId newest = next_id_;
+  const std::uint32_t newest = next_id_;
   while (true) {
     const auto it = std::find_if(items_.begin(), items_.end(),
-                                 [newest](const Item& item) { return !item.shown && item.record.id < newest; });
+                                 [newest](const Item& item) { return !item.shown && item.record.id.slot < newest; });
     if (it == items_.end()) break;
     it->shown = true;
     const AlertRecord record = it->record;

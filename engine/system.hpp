@@ -3,14 +3,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/callback.hpp"
+#include "engine/handle.hpp"
 
 namespace engine {
 
-using AlertId = std::uint64_t;
+// Alerts are numbered with a serial (the handle's slot) that is never reused: a stale id never
+// reaches another alert. Keep one as engine::Alert to have it closed when its owner goes.
+struct AlertTag;
+using AlertId = Handle<AlertTag>;
 // Gets the 1-based index of the chosen button, or 0 when the alert was dismissed.
 using AlertCallback = std::function<void(int index)>;
 
@@ -31,6 +36,8 @@ class Alerts {
   explicit Alerts(AlertsConfig config = {}) : guard_(std::move(config.guard)) {}
   AlertId show(std::string title, std::string message, std::vector<std::string> buttons, AlertCallback cb);
   void cancel(AlertId id);  // closes without calling back, also when answered but not yet delivered
+  bool active(AlertId id) const;  // open, or answered and not yet delivered
+  std::weak_ptr<const void> lifeline() const { return life_; }
   const std::vector<AlertRecord>& open() const;
   // Answers the newest open alert (index 0 dismisses); false when none is open.
   bool answer(int index);
@@ -54,9 +61,12 @@ class Alerts {
   // Answers wait here for the next update; `delivering_` holds the batch being delivered, so that a
   // callback cancelling another alert of the batch still stops it.
   std::vector<Answer> answered_, delivering_;
-  AlertId next_id_ = 1;
+  std::uint32_t next_id_ = 1;
   Guard guard_;
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
+
+using Alert = Owned<Alerts, AlertTag>;
 
 class System {
  public:

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "engine/callback.hpp"
 #include "engine/display.hpp"
 
 namespace engine {
@@ -13,78 +12,112 @@ namespace {
 
 double sanitize_ms(double ms) { return std::isfinite(ms) && ms > 0 ? ms : 0; }
 
+// Takes a slot for a new item: a free one, or a new one at the end. Returns its index.
+template <class Slots>
+std::uint32_t take_slot(Slots& slots, std::vector<std::uint32_t>& free) {
+  if (!free.empty()) {
+    const std::uint32_t index = free.back();
+    free.pop_back();
+    return index;
+  }
+  slots.emplace_back();
+  return static_cast<std::uint32_t>(slots.size() - 1);
+}
+
+// The live slot a handle names, or null for an empty, stale or foreign handle.
+template <class Slots, class Id>
+auto live_slot(Slots& slots, Id id) -> decltype(&slots.front()) {
+  if (!id || id.slot > slots.size()) return nullptr;
+  auto& slot = slots[id.slot - 1];
+  return slot.live && slot.generation == id.generation ? &slot : nullptr;
+}
+
+// Drops the entries of ended items, keeping the order of the rest.
+template <class Slots, class Entries>
+void drop_ended(const Slots& slots, Entries& order) {
+  std::erase_if(order, [&](const auto& e) { return !slots[e.index].live || slots[e.index].generation != e.generation; });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Timers
 
+Timers::Timers(ClockConfig config) : config_(std::move(config)) {}
+
 TimerId Timers::after(double ms, std::function<void(int)> fn, int iterations, std::string tag) {
-  const double now = clock_ ? clock_() : 0;
   const double delay = sanitize_ms(ms);
-  Item item;
-  item.info = {next_id_++, delay, std::max(iterations, 0), 0, now + delay, false, std::move(tag)};
-  item.fn = std::make_shared<std::function<void(int)>>(std::move(fn));
-  items_.push_back(std::move(item));
-  return items_.back().info.id;
+  const std::uint32_t index = take_slot(slots_, free_);
+  Slot& slot = slots_[index];
+  const TimerId id{index + 1, slot.generation};
+  slot.info = {id, delay, std::max(iterations, 0), 0, now() + delay, false, std::move(tag)};
+  slot.fn = std::move(fn);
+  slot.live = true;
+  order_.push_back({index, slot.generation});
+  return id;
 }
 
-namespace {
-template <class Items>
-auto find_live(Items& items, TimerId id) -> decltype(&items.front()) {
-  for (auto& item : items)
-    if (item.info.id == id) return item.dead ? nullptr : &item;
-  return nullptr;
+Timers::Slot* Timers::find(TimerId id) { return live_slot(slots_, id); }
+const Timers::Slot* Timers::find(TimerId id) const { return live_slot(slots_, id); }
+
+void Timers::end(Slot& slot, std::uint32_t index) {
+  slot.live = false;
+  ++slot.generation;
+  slot.fn = nullptr;
+  free_.push_back(index);
 }
-}  // namespace
 
 void Timers::cancel(TimerId id) {
-  if (Item* item = find_live(items_, id)) item->dead = true;
+  if (Slot* slot = find(id)) end(*slot, id.slot - 1);
 }
 
 void Timers::pause(TimerId id) {
-  Item* item = find_live(items_, id);
-  if (!item || item->info.paused) return;
-  const double now = clock_ ? clock_() : 0;
-  item->remaining_when_paused = std::max(0.0, item->info.next_due_ms - now);
-  item->info.paused = true;
+  Slot* slot = find(id);
+  if (!slot || slot->info.paused) return;
+  slot->remaining_when_paused = std::max(0.0, slot->info.next_due_ms - now());
+  slot->info.paused = true;
 }
 
 void Timers::resume(TimerId id) {
-  Item* item = find_live(items_, id);
-  if (!item || !item->info.paused) return;
-  const double now = clock_ ? clock_() : 0;
-  item->info.next_due_ms = now + item->remaining_when_paused;
-  item->info.paused = false;
+  Slot* slot = find(id);
+  if (!slot || !slot->info.paused) return;
+  slot->info.next_due_ms = now() + slot->remaining_when_paused;
+  slot->info.paused = false;
 }
 
-bool Timers::active(TimerId id) const { return find_live(items_, id) != nullptr; }
+bool Timers::active(TimerId id) const { return find(id) != nullptr; }
 
 std::vector<TimerInfo> Timers::list() const {
   std::vector<TimerInfo> out;
-  for (const auto& item : items_)
-    if (!item.dead) out.push_back(item.info);
+  for (const Entry& e : order_)
+    if (const Slot* slot = find({e.index + 1, e.generation})) out.push_back(slot->info);
   return out;
 }
 
 void Timers::update(double now_ms) {
   // Timers made by the callbacks below sit past `count` and wait for the next frame, so a 0 ms
   // timer never fires in the pass that made it.
-  const std::size_t count = items_.size();
+  const std::size_t count = order_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Item& item = items_[i];
-    if (item.dead || item.info.paused || item.info.next_due_ms > now_ms) continue;
-    const int fired = ++item.info.fired;
-    if (item.info.iterations > 0 && fired >= item.info.iterations) {
-      item.dead = true;
+    const Entry e = order_[i];
+    Slot* slot = find({e.index + 1, e.generation});
+    if (!slot || slot->info.paused || slot->info.next_due_ms > now_ms) continue;
+    const int fired = ++slot->info.fired;
+    const bool last = slot->info.iterations > 0 && fired >= slot->info.iterations;
+    // The callback is moved out while it runs: it may make timers (moving the slots) or cancel itself.
+    std::function<void(int)> fn = std::move(slot->fn);
+    if (last) {
+      end(*slot, e.index);
     } else {
       // Keep the cadence, but fire at most once a frame and never try to catch up a stall.
-      item.info.next_due_ms += item.info.delay_ms;
-      if (item.info.next_due_ms <= now_ms) item.info.next_due_ms = now_ms + item.info.delay_ms;
+      slot->info.next_due_ms += slot->info.delay_ms;
+      if (slot->info.next_due_ms <= now_ms) slot->info.next_due_ms = now_ms + slot->info.delay_ms;
     }
-    const auto fn = item.fn;  // `item` may move when the callback makes timers
-    run_guarded(guard_, "timer", [&] { (*fn)(fired); });
+    if (fn) run_guarded(config_.guard, "timer", [&] { fn(fired); });
+    if (!last)
+      if (Slot* still = find({e.index + 1, e.generation})) still->fn = std::move(fn);
   }
-  std::erase_if(items_, [](const Item& item) { return item.dead; });
+  drop_ended(slots_, order_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,8 +142,8 @@ double bounce_out(double t) {
   return 7.5625 * t * t + 0.984375;
 }
 
-enum class Family { Linear, Quad, Cubic, Quart, Quint, Sine, Expo, Circ, Back, Elastic, Bounce };
-enum class Mode { In, Out, InOut };
+using Family = EaseFamily;
+using Mode = EaseMode;
 
 // The "in" curve of each family; `wide` is the softer variant Penner uses inside in-out.
 double ease_in(Family family, double t, bool wide) {
@@ -138,13 +171,10 @@ double ease_in(Family family, double t, bool wide) {
   return t;
 }
 
-struct Curve {
-  Family family = Family::Linear;
-  Mode mode = Mode::In;
-};
+}  // namespace
 
-Curve parse_curve(std::string_view name) {
-  Curve curve;
+Easing parse_easing(std::string_view name) {
+  Easing curve;
   if (name.starts_with("inOut")) {
     curve.mode = Mode::InOut;
     name.remove_prefix(5);
@@ -167,12 +197,9 @@ Curve parse_curve(std::string_view name) {
   return curve;
 }
 
-}  // namespace
-
-double ease(std::string_view name, double t) {
+double ease(Easing curve, double t) {
   if (!(t > 0)) return 0;
   if (t >= 1) return 1;
-  const Curve curve = parse_curve(name);
   switch (curve.mode) {
     case Mode::In: return ease_in(curve.family, t, false);
     case Mode::Out: return 1 - ease_in(curve.family, 1 - t, false);
@@ -184,17 +211,6 @@ double ease(std::string_view name, double t) {
 
 // ---------------------------------------------------------------------------------------------
 // Transitions
-
-struct Transitions::Item {
-  TweenId id = 0;
-  std::weak_ptr<DisplayObject> object;
-  const DisplayObject* raw = nullptr;  // for cancel_all_of; compared, never dereferenced
-  TweenTo to, from;
-  TweenOptions options;
-  double begin_ms = 0;  // when the tween starts moving (after its delay)
-  double paused_at = 0;
-  bool started = false, paused = false, dead = false;
-};
 
 namespace {
 
@@ -212,86 +228,122 @@ void for_each_property(DisplayObject& object, TweenTo& to, TweenTo& from, F&& fn
 
 }  // namespace
 
+Transitions::Transitions(ClockConfig config) : config_(std::move(config)) {}
+
 TweenId Transitions::to(const std::shared_ptr<DisplayObject>& object, const TweenTo& to,
                         const TweenOptions& options) {
-  if (!object) return 0;
-  auto item = std::make_shared<Item>();
-  item->id = next_id_++;
-  item->object = object;
-  item->raw = object.get();
-  item->to = to;
-  item->options = options;
-  item->options.time = sanitize_ms(options.time);
-  item->begin_ms = (clock_ ? clock_() : 0) + sanitize_ms(options.delay);
-  items_.push_back(std::move(item));
-  return items_.back()->id;
+  if (!object) return {};
+  const std::uint32_t index = take_slot(slots_, free_);
+  Slot& slot = slots_[index];
+  slot.object = object;
+  slot.raw = object.get();
+  slot.to = to;
+  slot.from = {};
+  slot.easing = parse_easing(options.easing);
+  slot.time = sanitize_ms(options.time);
+  slot.begin_ms = now() + sanitize_ms(options.delay);
+  slot.onComplete = options.onComplete;
+  slot.live = true;
+  slot.started = slot.paused = false;
+  // Linked in front of the object's other transitions.
+  const auto [head, fresh] = by_object_.try_emplace(slot.raw, index);
+  slot.prev = kNone;
+  slot.next = fresh ? kNone : head->second;
+  if (!fresh) {
+    slots_[head->second].prev = index;
+    head->second = index;
+  }
+  ++live_;
+  order_.push_back({index, slot.generation});
+  return {index + 1, slot.generation};
 }
 
-namespace {
-template <class Items>
-auto find_tween(const Items& items, TweenId id) -> decltype(items.front().get()) {
-  for (const auto& item : items)
-    if (item->id == id) return item->dead ? nullptr : item.get();
-  return nullptr;
+Transitions::Slot* Transitions::find(TweenId id) { return live_slot(slots_, id); }
+const Transitions::Slot* Transitions::find(TweenId id) const { return live_slot(slots_, id); }
+
+void Transitions::end(std::uint32_t index) {
+  Slot& slot = slots_[index];
+  if (slot.prev != kNone) {
+    slots_[slot.prev].next = slot.next;
+  } else if (slot.next != kNone) {
+    by_object_[slot.raw] = slot.next;
+  } else {
+    by_object_.erase(slot.raw);
+  }
+  if (slot.next != kNone) slots_[slot.next].prev = slot.prev;
+  slot.prev = slot.next = kNone;
+  slot.live = false;
+  ++slot.generation;
+  slot.object.reset();
+  slot.onComplete = nullptr;
+  --live_;
+  free_.push_back(index);
 }
-}  // namespace
 
 void Transitions::cancel(TweenId id) {
-  if (Item* item = find_tween(items_, id)) item->dead = true;
+  if (find(id)) end(id.slot - 1);
 }
 
 void Transitions::pause(TweenId id) {
-  Item* item = find_tween(items_, id);
-  if (!item || item->paused) return;
-  item->paused = true;
-  item->paused_at = clock_ ? clock_() : 0;
+  Slot* slot = find(id);
+  if (!slot || slot->paused) return;
+  slot->paused = true;
+  slot->paused_at = now();
 }
 
 void Transitions::resume(TweenId id) {
-  Item* item = find_tween(items_, id);
-  if (!item || !item->paused) return;
-  item->paused = false;
-  item->begin_ms += (clock_ ? clock_() : 0) - item->paused_at;
+  Slot* slot = find(id);
+  if (!slot || !slot->paused) return;
+  slot->paused = false;
+  slot->begin_ms += now() - slot->paused_at;
 }
 
-bool Transitions::active(TweenId id) const { return find_tween(items_, id) != nullptr; }
+bool Transitions::active(TweenId id) const { return find(id) != nullptr; }
 
 void Transitions::cancel_all_of(const DisplayObject* object) {
-  for (auto& item : items_)
-    if (item->raw == object) item->dead = true;
+  const auto head = by_object_.find(object);
+  if (head == by_object_.end()) return;
+  std::uint32_t index = head->second;
+  while (index != kNone) {
+    const std::uint32_t next = slots_[index].next;
+    end(index);
+    index = next;
+  }
 }
 
 void Transitions::update(double now_ms) {
   // Tweens made by completion callbacks sit past `count` and start moving next frame.
-  const std::size_t count = items_.size();
+  const std::size_t count = order_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::shared_ptr<Item> item = items_[i];
-    if (item->dead || item->paused || now_ms < item->begin_ms) continue;
-    const auto object = item->object.lock();
+    const Entry e = order_[i];
+    Slot* slot = find({e.index + 1, e.generation});
+    if (!slot || slot->paused || now_ms < slot->begin_ms) continue;
+    const auto object = slot->object.lock();
     if (!object || !object->is_live()) {
-      item->dead = true;  // removed from the display: ends without completing
+      end(e.index);  // removed from the display: ends without completing
       continue;
     }
-    if (!item->started) {
-      item->started = true;
-      for_each_property(*object, item->to, item->from,
+    if (!slot->started) {
+      slot->started = true;
+      for_each_property(*object, slot->to, slot->from,
                         [](double& field, const std::optional<double>& to, std::optional<double>& from) {
                           if (to) from = field;
                         });
     }
-    const double t = item->options.time > 0 ? (now_ms - item->begin_ms) / item->options.time : 1;
+    const double t = slot->time > 0 ? (now_ms - slot->begin_ms) / slot->time : 1;
     const bool done = t >= 1;
-    const double k = done ? 1 : ease(item->options.easing, t);
-    for_each_property(*object, item->to, item->from,
+    const double k = done ? 1 : ease(slot->easing, t);
+    for_each_property(*object, slot->to, slot->from,
                       [k, done](double& field, const std::optional<double>& to, const std::optional<double>& from) {
                         if (to) field = done ? *to : *from + (*to - *from) * k;
                       });
     if (done) {
-      item->dead = true;
-      if (item->options.onComplete) run_guarded(guard_, "transition", item->options.onComplete);
+      std::function<void()> complete = std::move(slot->onComplete);
+      end(e.index);
+      if (complete) run_guarded(config_.guard, "transition", complete);
     }
   }
-  std::erase_if(items_, [](const std::shared_ptr<Item>& item) { return item->dead; });
+  drop_ended(slots_, order_);
 }
 
 }  // namespace engine

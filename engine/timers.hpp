@@ -5,18 +5,36 @@
 // next frame's; never at once. Items due in the same frame run in the order they were made. A
 // cancelled timer or transition never fires. A repeating timer fires at most once per frame and keeps
 // its cadence without catching up after a stall.
+//
+// Both services hand out generation-checked handles (engine/handle.hpp): keep one as engine::Timer or
+// engine::Tween to have it cancelled when its owner goes. Items live in slot vectors reused through a
+// free list, so making and ending items allocates nothing once warm (beyond what a callback captures).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "engine/callback.hpp"
+#include "engine/handle.hpp"
+#include "engine/named_handles.hpp"
 
 namespace engine {
 
 class DisplayObject;
 
-using TimerId = std::uint64_t;  // 0 is "no timer"
+// What a clocked service is wired to: the runtime's clock and its error boundary. Both may be empty
+// for a service used on its own (time 0, callbacks called straight through).
+struct ClockConfig {
+  std::function<double()> clock;
+  Guard guard;
+};
+
+struct TimerTag;
+using TimerId = Handle<TimerTag>;
 
 struct TimerInfo {
   TimerId id;
@@ -30,32 +48,61 @@ struct TimerInfo {
 
 class Timers {
  public:
+  explicit Timers(ClockConfig config = {});
+
   // Calls fn after `ms`; repeats `iterations` times in all (0 = endless). fn gets the 1-based count.
   TimerId after(double ms, std::function<void(int count)> fn, int iterations = 1, std::string tag = {});
-  // Harmless on fired, cancelled or unknown ids.
+  // Harmless on fired, cancelled, stale or empty handles.
   void cancel(TimerId id);
   void pause(TimerId id);
   void resume(TimerId id);
   bool active(TimerId id) const;  // made and not yet finished or cancelled
-  std::vector<TimerInfo> list() const;
+  std::vector<TimerInfo> list() const;  // in the order made
+  std::weak_ptr<const void> lifeline() const { return life_; }
 
   // Runs what is due at `now_ms` (called by the runtime once a frame).
   void update(double now_ms);
-  void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
 
  private:
-  struct Item {
+  struct Slot {
     TimerInfo info;
-    std::shared_ptr<std::function<void(int)>> fn;  // shared: a callback may add timers while it runs
+    std::function<void(int)> fn;
     double remaining_when_paused = 0;
-    bool dead = false;  // finished or cancelled; dropped at the end of the next update
+    std::uint32_t generation = 1;
+    bool live = false;
   };
-  std::vector<Item> items_;
-  TimerId next_id_ = 1;
-  std::function<double()> clock_;
-  std::function<void(const char*, const std::function<void()>&)> guard_;
-  friend class Runtime;
+  struct Entry {  // one made item, in the order made; stale once its slot's generation moved on
+    std::uint32_t index, generation;
+  };
+  Slot* find(TimerId id);
+  const Slot* find(TimerId id) const;
+  void end(Slot& slot, std::uint32_t index);
+  double now() const { return config_.clock ? config_.clock() : 0; }
+
+  ClockConfig config_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_;
+  std::vector<Entry> order_;
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
+
+using Timer = Owned<Timers, TimerTag>;
+using TimerTable = NamedHandles<Timers, TimerTag>;
+
+// Easing curves: a family and how it is applied. Names ("outQuad", "inOutBack", ...) are parsed once,
+// where they come in.
+enum class EaseFamily : std::uint8_t { Linear, Quad, Cubic, Quart, Quint, Sine, Expo, Circ, Back, Elastic, Bounce };
+enum class EaseMode : std::uint8_t { In, Out, InOut };
+struct Easing {
+  EaseFamily family = EaseFamily::Linear;
+  EaseMode mode = EaseMode::In;
+};
+// Penner names: "linear", "inQuad", "outQuad", "inOutQuad", "inSine", ..., "outBounce", "outElastic";
+// empty or unknown: linear.
+Easing parse_easing(std::string_view name);
+// Eases t in [0, 1] along the curve.
+double ease(Easing curve, double t);
+inline double ease(std::string_view name, double t) { return ease(parse_easing(name), t); }
 
 // Properties a transition can change; absent ones stay as they are.
 struct TweenTo {
@@ -65,20 +112,17 @@ struct TweenTo {
 struct TweenOptions {
   double time = 500;   // ms
   double delay = 0;    // ms
-  std::string easing;  // Penner names: "linear", "inQuad", "outQuad", "inOutQuad", "inSine", "outSine",
-                       // "inOutSine", "inCirc", "outCirc", "inOutCirc", "outBack", "inBack", "inOutBack",
-                       // "inExpo", "outExpo", "inOutExpo", "inCubic", ..., "outBounce", "outElastic";
-                       // empty or unknown: linear
+  std::string easing;  // a curve name (see parse_easing); read once, when the transition is made
   std::function<void()> onComplete;
 };
 
-using TweenId = std::uint64_t;  // 0 is "no transition"
-
-// Eases t in [0, 1] along the named curve; unknown names are linear.
-double ease(std::string_view name, double t);
+struct TweenTag;
+using TweenId = Handle<TweenTag>;
 
 class Transitions {
  public:
+  explicit Transitions(ClockConfig config = {});
+
   // Starts values are read when the transition starts (after its delay). A transition whose object is
   // removed from the display ends without completing.
   TweenId to(const std::shared_ptr<DisplayObject>& object, const TweenTo& to, const TweenOptions& options);
@@ -86,18 +130,46 @@ class Transitions {
   void pause(TweenId id);
   void resume(TweenId id);
   bool active(TweenId id) const;
+  // Cancels every transition of `object`; costs only that object's transitions.
   void cancel_all_of(const DisplayObject* object);
+  std::size_t running() const { return live_; }
+  std::weak_ptr<const void> lifeline() const { return life_; }
 
   void update(double now_ms);  // called by the runtime once a frame
-  void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
 
  private:
-  struct Item;
-  std::vector<std::shared_ptr<Item>> items_;
-  TweenId next_id_ = 1;
-  std::function<double()> clock_;
-  std::function<void(const char*, const std::function<void()>&)> guard_;
-  friend class Runtime;
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  struct Slot {
+    std::weak_ptr<DisplayObject> object;
+    const DisplayObject* raw = nullptr;  // the index key; compared, never dereferenced
+    TweenTo to, from;
+    Easing easing;
+    double time = 0;
+    double begin_ms = 0;  // when the tween starts moving (after its delay)
+    double paused_at = 0;
+    std::function<void()> onComplete;
+    std::uint32_t generation = 1;
+    std::uint32_t prev = kNone, next = kNone;  // the object's other transitions
+    bool live = false, started = false, paused = false;
+  };
+  struct Entry {
+    std::uint32_t index, generation;
+  };
+  Slot* find(TweenId id);
+  const Slot* find(TweenId id) const;
+  void end(std::uint32_t index);
+  double now() const { return config_.clock ? config_.clock() : 0; }
+
+  ClockConfig config_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_;
+  std::vector<Entry> order_;
+  std::unordered_map<const DisplayObject*, std::uint32_t> by_object_;  // the first slot of each object
+  std::size_t live_ = 0;
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
+
+using Tween = Owned<Transitions, TweenTag>;
+using TweenTable = NamedHandles<Transitions, TweenTag>;
 
 }  // namespace engine

@@ -36,9 +36,9 @@ void Eye::updateEye() {
 }
 
 void Eye::cancel_return() {
-  if (transition == 0) return;
+  if (!transition) return;
   app_.rt.transitions().cancel(transition);
-  transition = 0;
+  transition = {};
 }
 
 void Eye::center_eye() {
@@ -52,7 +52,7 @@ void Eye::center_eye() {
   options.easing = "linear";
   std::weak_ptr<engine::DisplayObject> weak = weak_from_this();
   options.onComplete = [weak] {
-    if (auto self = locked<Eye>(weak)) self->transition = 0;
+    if (auto self = locked<Eye>(weak)) self->transition = {};
   };
   transition = app_.rt.transitions().to(black, to, options);
 }
@@ -77,38 +77,35 @@ void Eye::on_frame() {
   updateEye();
 }
 
+Eye::Eye(app::App& app) : app_(app) {}
+
 void Eye::listen_frames() {
   std::weak_ptr<engine::DisplayObject> weak = weak_from_this();
-  frame_listener_ = app_.rt.addFrameListener([weak](double) {
+  frame_listener_ = engine::own(app_.rt, app_.rt.addFrameListener([weak](double) {
     if (auto self = locked<Eye>(weak); self && self->is_live()) self->on_frame();
-  });
+  }));
 }
 
 void Eye::listen_global_touches() {
   std::weak_ptr<engine::DisplayObject> weak = weak_from_this();
-  global_listener_ = app_.rt.input().addGlobalTouchListener([weak](engine::TouchEvent& event) {
+  global_listener_ = engine::own(app_.rt.input(), app_.rt.input().addGlobalTouchListener([weak](engine::TouchEvent& event) {
     auto self = locked<Eye>(weak);
     return self && self->is_live() && self->on_touch(event);
-  });
+  }));
 }
 
 void Eye::listen_touches_of(const engine::ObjectPtr& object) {
   std::weak_ptr<engine::DisplayObject> weak = weak_from_this();
-  target_listener_ = object->addTouchListener([weak](engine::TouchEvent& event) {
+  target_listener_ = engine::own(*object, object->addTouchListener([weak](engine::TouchEvent& event) {
     auto self = locked<Eye>(weak);
     return self && self->is_live() && self->on_touch(event);
-  });
-  listened_target_ = object;
+  }));
 }
 
 void Eye::stop_listening() {
-  if (frame_listener_ != 0) app_.rt.removeFrameListener(frame_listener_);
-  if (global_listener_ != 0) app_.rt.input().removeGlobalTouchListener(global_listener_);
-  if (target_listener_ != 0) {
-    if (auto object = listened_target_.lock()) object->removeTouchListener(target_listener_);
-  }
-  frame_listener_ = global_listener_ = target_listener_ = 0;
-  listened_target_.reset();
+  frame_listener_.reset();
+  global_listener_.reset();
+  target_listener_.reset();
 }
 
 void Eye::swap_target(const std::string& mode, const engine::ObjectPtr& object) {
@@ -245,7 +242,7 @@ void EyePair::blink(std::function<void()> callback) {
     engine::TweenOptions opening;
     opening.time = 100;
     opening.onComplete = [weak] {
-      if (auto pair = locked<EyePair>(weak)) pair->blink_transition = 0;
+      if (auto pair = locked<EyePair>(weak)) pair->blink_transition = {};
     };
     self->blink_transition = self->app_.rt.transitions().to(self, open, opening);
     if (callback) callback();
@@ -255,7 +252,7 @@ void EyePair::blink(std::function<void()> callback) {
 
 void EyePair::destroy() {
   app_.rt.transitions().cancel(blink_transition);
-  blink_transition = 0;
+  blink_transition = {};
   if (left_eye) left_eye->destroy();
   if (right_eye) right_eye->destroy();
   removeSelf();

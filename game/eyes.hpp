@@ -13,6 +13,11 @@ namespace app {
 struct App;
 }
 
+namespace engine {
+class Input;
+class Runtime;
+}  // namespace engine
+
 namespace game {
 
 struct EyeOptions;
@@ -52,7 +57,7 @@ class Eye : public engine::Group {
   engine::ObjectPtr touch_target;
   bool force_target_mode = false;
   std::optional<double> touch_x, touch_y;  // the last point to look at, on screen
-  engine::TweenId transition = 0;          // the pupil's glide back to rest; 0 when none runs
+  engine::TweenId transition{};         // the pupil's glide back to rest; empty when none runs
   double center_x = 0, center_y = 0;
   double follow_distance = 20;
 
@@ -72,7 +77,7 @@ class Eye : public engine::Group {
   void on_frame();
 
  protected:
-  explicit Eye(app::App& app) : app_(app) {}
+  explicit Eye(app::App& app);
   friend std::shared_ptr<Eye> eyes::new_eye(app::App& app, const EyeOptions& options);
 
  private:
@@ -83,8 +88,9 @@ class Eye : public engine::Group {
   void cancel_return();
 
   app::App& app_;
-  engine::ListenerId frame_listener_ = 0, global_listener_ = 0, target_listener_ = 0;
-  std::weak_ptr<engine::DisplayObject> listened_target_;
+  engine::Listening<engine::Runtime> frame_listener_;
+  engine::Listening<engine::Input> global_listener_;
+  engine::Listening<engine::DisplayObject> target_listener_;  // on the touch target, while it lives
 };
 
 using EyePtr = std::shared_ptr<Eye>;
@@ -109,7 +115,7 @@ struct EyePairOptions {
 class EyePair : public engine::Group {
  public:
   EyePtr left_eye, right_eye;
-  engine::TweenId blink_transition = 0;
+  engine::TweenId blink_transition{};
 
   // Closes and opens the pair; `callback` runs at the moment the eyes are closed.
   void blink(std::function<void()> callback = {});

@@ -178,7 +178,7 @@ app::SceneObjectPtr build_salon_background(Salon& salon) {
     scene->timers["bg_light"] = rt.timers().after(1500, [weak, light, &rt](int) {
       auto self = std::static_pointer_cast<app::SceneObject>(weak.lock());
       if (!self) return;
-      self->timers.erase("bg_light");
+      self->timers.cancel("bg_light");
       engine::TweenTo to;
       to.alpha = 1;
       engine::TweenOptions options;
@@ -205,6 +205,16 @@ void choose_expressions(Salon& salon, int id) {
   c.grow_expression = id == 4 ? expression_of(grow, "surprise", "sad") : expression_of(grow, "surprise", "happy");
   c.change_expression = expression_of(draw(3) > 1, "happy", "surprise");
   c.color_expression = expression_of(draw(3) > 1, "surprise", "happy");
+}
+
+Salon::~Salon() {
+  // A salon dropped without cleanup_salon (the runtime's end, a test): the handlers on its objects and
+  // the named items of its root hold the salon by reference, so its view leaves the display (which
+  // drops every touch listener in it) and the items stop. No more than that: the App may be gone.
+  if (view) view->removeSelf();
+  if (!salon_root) return;
+  salon_root->timers.clear();
+  salon_root->transitions.clear();
 }
 
 void cleanup_salon(Salon& salon) {
@@ -234,13 +244,16 @@ void cleanup_salon(Salon& salon) {
 // ---------------------------------------------------------------------------------------------
 // The scene
 
+GameScene::GameScene(app::App& app) : salon_(app) {}
+
 void GameScene::create() {
   engine::Runtime& rt = salon_.app.rt;
   salon_.view = view;
   rt.particles().start_auto_update();
   build_salon(salon_);
-  permission_listener_ = rt.events().add("gotStoragePermissionEvent",
-                                         [this](const engine::Value& event) { on_storage_permission(salon_, event); });
+  permission_listener_ = engine::own(rt.events(), rt.events().add("gotStoragePermissionEvent", [this](const engine::Value& event) {
+                                       on_storage_permission(salon_, event);
+                                     }));
 }
 
 void GameScene::show(engine::Phase phase) {
@@ -253,12 +266,9 @@ void GameScene::hide(engine::Phase phase) {
 }
 
 void GameScene::destroy() {
-  engine::Runtime& rt = salon_.app.rt;
   cleanup_salon(salon_);
-  rt.events().remove(permission_listener_);
-  permission_listener_ = 0;
-  rt.timers().cancel(salon_.photo_retry);
-  salon_.photo_retry = 0;
+  permission_listener_.reset();
+  salon_.photo_retry.reset();
 }
 
 }  // namespace game

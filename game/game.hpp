@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "app/lib_object.hpp"
+#include "engine/events.hpp"
 #include "engine/scenes.hpp"
 #include "engine/widgets.hpp"
 #include "game/items.hpp"
 
 namespace app {
 struct App;
+}
+
+namespace engine {
+class EventBus;
 }
 
 namespace game {
@@ -59,7 +64,11 @@ struct Salon {
   std::optional<int> tool_channel;  // sound of the tool in use
   bool windows = false;             // strands then have no wet overlay
 
-  engine::TimerId photo_retry = 0;  // a photo waiting for the storage grant
+  engine::Timer photo_retry;  // a photo waiting for the storage grant
+
+  // Callbacks of the tools and the showcase may hold the salon by reference: each is kept in a table
+  // of salon_root or in a member here, and the salon's end cancels them all.
+  ~Salon();
 };
 
 // Builds the whole scene into `salon.view`, replacing a salon_root that exists.
@@ -76,7 +85,7 @@ void ask_home_interstitial(Salon& salon);
 
 class GameScene : public engine::Scene {
  public:
-  explicit GameScene(app::App& app) : salon_(app) {}
+  explicit GameScene(app::App& app);
 
   void create() override;
   void show(engine::Phase phase) override;
@@ -87,7 +96,7 @@ class GameScene : public engine::Scene {
 
  private:
   Salon salon_;
-  engine::ListenerId permission_listener_ = 0;
+  engine::Listening<engine::EventBus> permission_listener_;
 };
 
 }  // namespace game

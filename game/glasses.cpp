@@ -39,8 +39,8 @@ void add_handler(Salon& salon, Glasses& glasses) {
 
 void remove_handler(Glasses& glasses) {
   if (!glasses.listener) return;
-  if (glasses.display) glasses.display->removeTouchListener(*glasses.listener);
-  glasses.listener.reset();
+  if (glasses.display) glasses.display->removeTouchListener(glasses.listener);
+  glasses.listener = {};
 }
 
 // The pair goes off the screen and its slot comes back.

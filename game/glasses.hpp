@@ -26,7 +26,7 @@ class Glasses : public app::Item {
   std::optional<std::string> group;  // "head" while worn, "" once picked up again; none before
   bool isFocus = false;              // being dragged
   double xStart = 0, yStart = 0;     // the finger's offset from the glasses at the start of the drag
-  std::optional<engine::ListenerId> listener;  // drag_glasses while the glasses can be touched
+  engine::ListenerId listener;  // drag_glasses while the glasses can be touched; empty: none
 };
 
 using GlassesPtr = std::shared_ptr<Glasses>;

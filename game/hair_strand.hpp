@@ -79,15 +79,15 @@ class hair_strand : public engine::ImageRect {
   std::shared_ptr<wet_overlay> wet_image;  // null on "windows"
 
   // Set and cleared by the tools. The style a style tool will give is DisplayObject::name.
-  std::optional<engine::ListenerId> listener;
+  engine::ListenerId listener;  // the tool's touch handler on the strand; empty: none
   std::optional<int> changeColorNum;
   bool change_hair = false;  // grabbed by comb or towel
   bool change = false;       // combed since the tool was selected
   std::optional<double> original_scale;
   std::optional<double> startAngle;
   double sqCenterX = 0, sqCenterY = 0;
-  engine::TweenId transition = 0;      // 0: none running
-  engine::TweenId wet_transition = 0;  // 0: none running
+  engine::TweenId transition{};      // empty: none running
+  engine::TweenId wet_transition{};  // empty: none running
 
  protected:
   hair_strand() = default;

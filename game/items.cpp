@@ -97,7 +97,7 @@ bool Navigator::touch(engine::TouchEvent& event) {
     rt.input().setFocus(table);
     if (salon_.character) salon_.character->swap_eyes_target("touch", table);
     const auto running = layer_item.held("transition");
-    if (running && rt.transitions().active(running->id)) {
+    if (running && rt.transitions().active(running->tween)) {
       layer_item.cancel(rt, "transition");  // the layer stops where it is; oldX stays the page in view
     } else {
       oldX = navigator_layer->x;

@@ -155,16 +155,6 @@ std::function<void(int)> Character::later(std::function<void(Character&)> fn) {
   };
 }
 
-void Character::hold_timer(const std::string& slot, engine::TimerId timer) {
-  cancel_timer(slot);
-  timers[slot] = timer;
-}
-
-void Character::hold_transition(const std::string& slot, engine::TweenId tween) {
-  cancel_transition(slot);
-  transitions[slot] = tween;
-}
-
 void Character::set_expression(const std::string& name) {
   if (name == current_expression) return;
   current_expression = name;
@@ -201,11 +191,10 @@ void Character::schedule_expression(ExpressionStep step, double ms) {
     return;
   }
   expression_due_ = rt.now_ms() + ms;
-  const auto running = timers.find(kExpressionTimer);
-  if (running != timers.end() && rt.timers().active(running->second) && expression_timer_due_ <= expression_due_)
+  if (timers.active(kExpressionTimer) && expression_timer_due_ <= expression_due_)
     return;  // it fires first and waits on to the new deadline
   expression_timer_due_ = expression_due_;
-  hold_timer(kExpressionTimer, rt.timers().after(ms, later([](Character& c) { c.expression_timer_fired(); })));
+  timers.set(kExpressionTimer, rt.timers().after(ms, later([](Character& c) { c.expression_timer_fired(); })));
 }
 
 void Character::expression_timer_fired() {
@@ -215,7 +204,7 @@ void Character::expression_timer_fired() {
     // Moved on since the timer was made. Aiming a hair early keeps the pass that reaches the
     // deadline from missing it by a rounding.
     expression_timer_due_ = expression_due_;
-    hold_timer(kExpressionTimer, rt.timers().after(expression_due_ - now - kDeadlineSlack,
+    timers.set(kExpressionTimer, rt.timers().after(expression_due_ - now - kDeadlineSlack,
                                                    later([](Character& c) { c.expression_timer_fired(); })));
     return;
   }
@@ -254,7 +243,7 @@ void Character::breathe(const std::shared_ptr<engine::Group>& part, const std::s
     back_down.easing = "linear";
     self->transitions[slot] = self->app_.rt.transitions().to(p, down, back_down);
   };
-  hold_transition(slot, app_.rt.transitions().to(part, up, options));
+  transitions.set(slot, app_.rt.transitions().to(part, up, options));
 }
 
 void Character::character_live() {
@@ -262,7 +251,7 @@ void Character::character_live() {
   const double d = rt.random_int(800, 1500);
   breathe(head, "live_transition1", head_rise, d);
   breathe(back, "live_transition2", back_rise, d);
-  hold_timer("live_timer", rt.timers().after(d * 2.5, later([](Character& c) { c.character_live(); })));
+  timers.set("live_timer", rt.timers().after(d * 2.5, later([](Character& c) { c.character_live(); })));
 }
 
 void Character::set_breathe_diff(const std::string& mode) {
@@ -295,7 +284,7 @@ void Character::blink() {
 void Character::start_blinking() {
   engine::Runtime& rt = app_.rt;
   cancel_timer("blinking");
-  hold_timer("blinking", rt.timers().after(rt.random_int(1500, 5000), later([](Character& c) {
+  timers.set("blinking", rt.timers().after(rt.random_int(1500, 5000), later([](Character& c) {
     c.blink();
     c.start_blinking();
   })));

@@ -117,9 +117,6 @@ class Character : public app::SceneObject {
   void remove_hair();
 
  private:
-  // Stores a timer or transition under a slot name, cancelling what the slot held before.
-  void hold_timer(const std::string& slot, engine::TimerId id);
-  void hold_transition(const std::string& slot, engine::TweenId id);
   void breathe(const std::shared_ptr<engine::Group>& group, const std::string& slot, double rise, double ms);
   // Runs `fn` on the character later, unless it has been destroyed by then.
   std::function<void(int)> later(std::function<void(Character&)> fn);

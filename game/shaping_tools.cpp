@@ -48,13 +48,10 @@ constexpr GrabRules kCombGrab{true, nullptr, ToolPause::comb_sound, 800, 1000, "
 // ---------------------------------------------------------------------------------------------
 // Shared rules
 
-bool tween_running(Salon& salon, engine::TweenId id) { return id != 0 && salon.app.rt.transitions().active(id); }
+bool tween_running(Salon& salon, engine::TweenId id) { return id && salon.app.rt.transitions().active(id); }
 
 bool root_timer_running(Salon& salon, std::string_view name) {
-  if (!salon.salon_root) return false;
-  const auto& timers = salon.salon_root->timers;
-  const auto it = timers.find(name);
-  return it != timers.end() && salon.app.rt.timers().active(it->second);
+  return salon.salon_root && salon.salon_root->timers.active(name);
 }
 
 // A named timer of salon_root that forgets itself when it fires, so it goes with the scene.
@@ -64,18 +61,14 @@ void start_root_timer(Salon& salon, const std::string& name, double ms, std::fun
   salon.salon_root->timers[name] = salon.app.rt.timers().after(ms, [weak, name, then = std::move(then)](int) {
     auto root = std::static_pointer_cast<app::SceneObject>(weak.lock());
     if (!root) return;
-    root->timers.erase(name);
+    root->timers.cancel(name);
     if (then) then();
   });
 }
 
 void run_root_timer(Salon& salon, std::string_view name, double ms, std::function<void(int)> fn, int iterations) {
   if (!salon.salon_root) return;
-  auto& timers = salon.salon_root->timers;
-  auto it = timers.find(name);
-  if (it == timers.end()) it = timers.emplace(std::string(name), engine::TimerId{0}).first;
-  salon.app.rt.timers().cancel(it->second);
-  it->second = salon.app.rt.timers().after(ms, std::move(fn), iterations);
+  salon.salon_root->timers[name] = salon.app.rt.timers().after(ms, std::move(fn), iterations);
 }
 
 void send_bubble_away(Salon& salon, int index, engine::Point offset, double ms) {
@@ -85,7 +78,7 @@ void send_bubble_away(Salon& salon, int index, engine::Point offset, double ms) 
   engine::Runtime& rt = salon.app.rt;
   if (!bubble->display || !bubble->display->is_live()) return;
   if (const auto running = bubble->held("transition");
-      running && running->kind == app::Running::Kind::transition && rt.transitions().active(running->id))
+      running && running->kind == app::Running::Kind::transition && rt.transitions().active(running->tween))
     return;  // already on its way out
   engine::TweenTo to;
   to.alpha = 0;
@@ -177,7 +170,7 @@ void tween_strand(Salon& salon, hair_strand& strand, const engine::TweenTo& to, 
   if (strand.wet_image) tweens.to(strand.wet_image, to, options);
   std::weak_ptr<engine::DisplayObject> weak = strand.weak_from_this();
   options.onComplete = [weak] {
-    if (auto self = std::static_pointer_cast<hair_strand>(weak.lock())) self->transition = 0;
+    if (auto self = std::static_pointer_cast<hair_strand>(weak.lock())) self->transition = {};
   };
   strand.transition = tweens.to(strand.shared_from_this(), to, options);
 }
@@ -189,7 +182,7 @@ void tween_length(Salon& salon, hair_strand& strand, double yScale, double ms) {
     // The tools that tween lengths (comb, towel, wand) run no other tween on the overlay, and the
     // strand's tweens stop when a tool is taken off: whatever runs on the overlay is its length.
     tweens.cancel_all_of(strand.wet_image.get());
-    strand.wet_transition = 0;
+    strand.wet_transition = {};
   }
   engine::TweenTo to;
   to.yScale = yScale;
@@ -203,7 +196,7 @@ void tween_wetness(Salon& salon, hair_strand& strand, double alpha, double ms) {
   options.time = ms;
   std::weak_ptr<engine::DisplayObject> weak = strand.weak_from_this();
   options.onComplete = [weak] {
-    if (auto self = std::static_pointer_cast<hair_strand>(weak.lock())) self->wet_transition = 0;
+    if (auto self = std::static_pointer_cast<hair_strand>(weak.lock())) self->wet_transition = {};
   };
   strand.wet_transition = salon.app.rt.transitions().to(strand.wet_image, to, options);
 }

@@ -110,9 +110,7 @@ void fade(Salon& salon, const engine::ObjectPtr& rect, double alpha, std::functi
 }
 
 bool photo_running(const Salon& salon) {
-  const auto& timers = salon.salon_root->timers;
-  const auto it = timers.find(kPhotoTimer);
-  return it != timers.end() && salon.app.rt.timers().active(it->second);
+  return salon.salon_root->timers.active(kPhotoTimer);
 }
 
 void set_photo_buttons_enabled(const Salon& salon, bool enabled) {
@@ -137,7 +135,7 @@ void flash(Salon& salon) {
 // The end of a photo: the buttons answer again, after the player has closed the "Success" alert when
 // the picture was saved.
 void photo_done(Salon& salon, bool saved) {
-  salon.salon_root->timers.erase(kPhotoTimer);
+  salon.salon_root->timers.cancel(kPhotoTimer);
   if (!saved) {
     set_photo_buttons_enabled(salon, true);
     return;
@@ -178,7 +176,7 @@ bool save_to_photo_library(Salon& salon) {
 void capture(Salon& salon) {
   engine::Runtime& rt = salon.app.rt;
   app::SceneObject& root = *salon.salon_root;
-  root.timers.erase(kPhotoTimer);
+  root.timers.cancel(kPhotoTimer);
   // The buttons come back as they were: in the showcase Home, Back and Photo (unless the build has
   // none); a photo that waited for the storage grant may be taken after Back, where only Home shows.
   const auto buttons = photo_buttons(salon);
@@ -243,7 +241,7 @@ void switch_view(Salon& salon, bool to_showcase) {
   fade(salon, black, 1, [owner, black, to_showcase] {
     at_black(*owner, to_showcase);
     fade(*owner, black, 0, [owner] {
-      owner->salon_root->transitions.erase("alpha_transition");
+      owner->salon_root->transitions.cancel("alpha_transition");
       owner->salon_root->destroy_item("transition_rect");
       for (const auto& b : all_buttons(*owner))
         if (b) b->setEnabled(true);
@@ -267,13 +265,12 @@ void on_storage_permission(Salon& salon, const engine::Value& event) {
   const engine::Value& status = event["status"];
   if (!status.isString() || status.asString() != "approved") return;
   engine::Runtime& rt = salon.app.rt;
-  rt.timers().cancel(salon.photo_retry);
-  // The scene cancels the retry when it goes.
+  // Owned by the salon: its end cancels the retry.
   Salon* owner = &salon;
-  salon.photo_retry = rt.timers().after(0, [owner](int) {
-    owner->photo_retry = 0;
+  salon.photo_retry = engine::own(rt.timers(), rt.timers().after(0, [owner](int) {
+    owner->photo_retry.release();
     take_photo(*owner);
-  });
+  }));
 }
 
 }  // namespace game

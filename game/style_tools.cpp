@@ -74,7 +74,7 @@ void stop_dryer(Salon& salon, bool stop_drying) {
   if (auto* hair = hair_of(salon)) {
     for (const StrandPtr& strand : *hair) {
       salon.app.rt.transitions().cancel(strand->wet_transition);
-      strand->wet_transition = 0;
+      strand->wet_transition = {};
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "app/globals.hpp"
 #include "engine/particles.hpp"
@@ -98,8 +99,8 @@ void attach_handlers(Salon& salon, const Slot& slot) {
   if (wiring->eyes && salon.eyes_rect) {
     if (ToolState* state = tool_state(salon)) {
       const EyesHandler handler = wiring->eyes;
-      state->eyes_listener = salon.eyes_rect->addTouchListener(
-          [owner, handler](engine::TouchEvent& event) { return handler(*owner, event); });
+      state->eyes_listener = engine::own<engine::DisplayObject>(*salon.eyes_rect, salon.eyes_rect->addTouchListener([owner, handler](
+                                                               engine::TouchEvent& event) { return handler(*owner, event); }));
     }
   }
   if (wiring->prepare) wiring->prepare(salon, slot);
@@ -213,10 +214,7 @@ void deactivate_tool(Salon& salon) {
     salon.salon_root->cancel_timer("tool_shake");
     salon.salon_root->cancel_timer("glow_scale");
   }
-  if (ToolState* state = tool_state(salon); state && state->eyes_listener) {
-    if (salon.eyes_rect) salon.eyes_rect->removeTouchListener(*state->eyes_listener);
-    state->eyes_listener.reset();
-  }
+  if (ToolState* state = tool_state(salon)) state->eyes_listener.reset();
   if (salon.salon_root) {
     salon.salon_root->cancel_timer("hairDryerTimer");
     salon.salon_root->cancel_timer("hairDryerDelay");
@@ -226,14 +224,13 @@ void deactivate_tool(Salon& salon) {
     for (const StrandPtr& strand : salon.character->hair_array) {
       hair_strand& s = *strand;
       if (s.listener) {
-        s.removeTouchListener(*s.listener);
-        s.listener.reset();
+        s.removeTouchListener(std::exchange(s.listener, {}));
         s.original_scale.reset();
         s.change = false;
       }
       tweens.cancel(s.transition);
       tweens.cancel(s.wet_transition);
-      s.transition = s.wet_transition = 0;
+      s.transition = s.wet_transition = {};
       if (s.wet_image) {
         // The overlay's own half of a cut-short tween stops with the strand's, where the strand is.
         tweens.cancel_all_of(s.wet_image.get());

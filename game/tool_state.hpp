@@ -37,7 +37,7 @@ class ToolState : public app::Item {
   static constexpr double kNever = -std::numeric_limits<double>::infinity();
 
   // The touch handler the selected tool put on eyes_rect (`eyes_rect.listener`).
-  std::optional<engine::ListenerId> eyes_listener;
+  engine::Listening<engine::DisplayObject> eyes_listener;
   // The scissors trail on screen, and the last point it was drawn to; (0, 0) is no point.
   std::vector<engine::ObjectPtr> trail_pieces;
   engine::Point last_trail_point;

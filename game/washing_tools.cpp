@@ -251,7 +251,7 @@ bool shower_wash(Salon& salon, engine::TouchEvent& event) {
       } else if (strand->wet_transition) {
         // Out of the water the overlay stops where it got to.
         salon.app.rt.transitions().cancel(strand->wet_transition);
-        strand->wet_transition = 0;
+        strand->wet_transition = {};
       }
     }
   }
@@ -309,8 +309,8 @@ void WetDrop::start_animation() {
   const auto running = [&rt, this](std::string_view field) {
     const auto held_now = held(field);
     if (!held_now) return false;
-    return held_now->kind == app::Running::Kind::timer ? rt.timers().active(held_now->id)
-                                                       : rt.transitions().active(held_now->id);
+    return held_now->kind == app::Running::Kind::timer ? rt.timers().active(held_now->timer_id)
+                                                       : rt.transitions().active(held_now->tween);
   };
   if (running("timer") || running("transition")) return;
   std::weak_ptr<app::Animated> weak = weak_from_this();

@@ -70,7 +70,7 @@ TEST_F(SceneObjectTest, OnDestroyRunsFirstWhileEverythingStillExists) {
     seen = true;
     EXPECT_TRUE(self.items.contains("pic"));
     EXPECT_TRUE(self.timers.contains("tick"));
-    EXPECT_TRUE(rt().timers().active(self.timers.at("tick")));
+    EXPECT_TRUE(rt().timers().active(self.timers.get("tick")));
     EXPECT_EQ(self.sound_channel, channel);
     EXPECT_TRUE(rt().audio().is_playing(channel));
     EXPECT_TRUE(pic->display->is_live());
@@ -525,6 +525,32 @@ TEST_F(SceneObjectTest, SetScaleDefaultsToOne) {
   o->set_scale();
   EXPECT_EQ(o->group->xScale, 1);
   EXPECT_EQ(o->group->yScale, 1);
+}
+
+TEST_F(SceneObjectTest, ADroppedSceneObjectRunsNoneOfItsTimersTransitionsOrSprites) {
+  std::ofstream(res() / "sprites/two.json")
+      << R"({"frames": [{"x": 0, "y": 0, "width": 20, "height": 20}, {"x": 20, "y": 0, "width": 20, "height": 20}]})";
+  const std::size_t before = rt().timers().list().size();
+  int fired = 0, done = 0;
+  engine::TimerId timer;
+  engine::TweenId tween;
+  {
+    auto o = make();
+    o->timers["t"] = timer = count_after(50, fired);
+    o->transitions["m"] = tween = move_to(o->group, 100, 50, done);
+    ASSERT_TRUE(o->add_item("s", o->add_image({.image = "images/sheet.png", .sprite_data = "sprites/two"})));
+    // Setting a name again cancels what it held.
+    const engine::TimerId first = o->timers["again"] = count_after(50, fired);
+    o->timers["again"] = count_after(50, fired);
+    EXPECT_FALSE(rt().timers().active(first));
+    o->group->removeSelf();
+  }  // dropped without destroy()
+  EXPECT_FALSE(rt().timers().active(timer));
+  EXPECT_FALSE(rt().transitions().active(tween));
+  frames(10);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(rt().timers().list().size(), before);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(EventBus, DeliversSynchronouslyToListenersOfTheNameInOrderWithTheName) {
 TEST(EventBus, RemovedDuringDispatchAreSkippedAddedOnesWaitForTheNext) {
   EventBus bus;
   std::vector<std::string> log;
-  ListenerId second = 0;
+  ListenerId second;
   bus.add("e", [&](const Value&) {
     log.push_back("first");
     bus.remove(second);
@@ -63,7 +63,7 @@ TEST(EventBus, ReentrantDispatchFinishesInsideTheOuterOne) {
 TEST(EventBus, ListenerRemovingItselfAndAddingDuringNestedDispatch) {
   EventBus bus;
   std::vector<std::string> log;
-  ListenerId self = 0;
+  ListenerId self;
   self = bus.add("e", [&](const Value& e) {
     bus.remove(self);
     log.push_back("once " + e["depth"].asString());

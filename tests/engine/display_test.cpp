@@ -323,7 +323,7 @@ TEST(DisplayTree, RemovedSubtreeIsInert) {
   engine::TouchEvent e;
   EXPECT_FALSE(child->dispatch_touch(e));
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(child->addTouchListener([](engine::TouchEvent&) { return true; }), 0u);
+  EXPECT_FALSE(child->addTouchListener([](engine::TouchEvent&) { return true; }));
 
   // A removed object cannot come back, and what goes into a removed group is made inert too.
   root->insert(child);
@@ -361,7 +361,7 @@ TEST(DisplayTree, GroupRemoveAndFindByName) {
 TEST(DisplayTree, ListenersChangedDuringTheirOwnDispatch) {
   auto r = named("r");
   std::vector<int> calls;
-  engine::ListenerId second = 0;
+  engine::ListenerId second;
   r->addTouchListener([&](engine::TouchEvent&) {
     calls.push_back(1);
     r->removeTouchListener(second);                                      // skipped this time

@@ -339,7 +339,7 @@ TEST_F(InputTest, ListenersAddedDuringADispatchWaitForTheNextEvent) {
 }
 
 TEST_F(InputTest, GlobalAndKeyListenersRemovedDuringADispatchAreSkipped) {
-  engine::ListenerId second = 0, key_second = 0;
+  engine::ListenerId second, key_second;
   input.addGlobalTouchListener([&](TouchEvent&) {
     log.push_back("g1");
     input.removeGlobalTouchListener(second);

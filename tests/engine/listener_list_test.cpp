@@ -14,13 +14,13 @@ using List = engine::ListenerList<std::function<void()>>;
 TEST(ListenerList, CallsSeeTheListAsItWasWhenTheyBegan) {
   List list;
   std::vector<std::string> heard;
-  engine::ListenerId next = 1;
+  engine::ListenerSerial next = 1;
   const auto add = [&](std::function<void()> fn) {
-    const engine::ListenerId id = next++;
+    const engine::ListenerId id = engine::next_listener_id(next);
     list.add(id, std::move(fn));
     return id;
   };
-  engine::ListenerId b = 0, c = 0;
+  engine::ListenerId b, c;
   bool nested = false;
   add([&] {
     heard.push_back("a");

@@ -104,7 +104,7 @@ TEST(RuntimeFrame, VirtualClockAdvancesBySixtiethsOfASecond) {
 TEST(RuntimeFrame, FrameListenersAddedOrRemovedWhileRunningAreHandledSafely) {
   Headless rt;
   std::vector<std::string> log;
-  engine::ListenerId second = 0, self = 0;
+  engine::ListenerId second, self;
   self = rt->addFrameListener([&](double) {
     log.push_back("first");
     rt->removeFrameListener(second);
@@ -247,7 +247,7 @@ TEST(Runtime, AlertsWaitForAnAnswerThatArrivesOnTheNextFrame) {
 TEST(Runtime, CancelDropsAnAnswerNotYetDelivered) {
   Headless rt;
   std::vector<std::string> got;
-  engine::AlertId a = 0, b = 0, c = 0;
+  engine::AlertId a, b, c;
   a = rt->alerts().show("A", "", {"OK"}, [&](int) {
     got.push_back("a");
     rt->alerts().cancel(c);  // answered in the same batch, after this one
@@ -261,6 +261,61 @@ TEST(Runtime, CancelDropsAnAnswerNotYetDelivered) {
   rt->step();
   rt->step();
   EXPECT_EQ(got, (std::vector<std::string>{"a"}));
+}
+
+TEST(RuntimeOwnership, OwnedListenersAndAlertsEndWithTheirOwner) {
+  Headless rt;
+  std::vector<std::string> heard;
+  const auto note = [&](const char* what) { return [&heard, what](auto&&...) { heard.push_back(what); return false; }; };
+  auto target = rt->newRect(&rt->stage(), 160, 240, 320, 480);
+  engine::AlertId answered;
+  {
+    // An owner holding one item of each kind, going away with all of them pending.
+    engine::Listening<engine::Runtime> frame = engine::own(*rt, rt->addFrameListener(note("frame")));
+    engine::Listening<engine::EventBus> bus = engine::own(rt->events(), rt->events().add("e", note("bus")));
+    engine::Listening<engine::Input> global =
+        engine::own(rt->input(), rt->input().addGlobalTouchListener(note("global")));
+    engine::Listening<engine::Input> key = engine::own(rt->input(), rt->input().addKeyListener(note("key")));
+    engine::Listening<engine::DisplayObject> touch = engine::own<engine::DisplayObject>(
+        *target, target->addTouchListener(note("touch")));
+    engine::Alert open = engine::own(rt->alerts(), rt->alerts().show("A", "", {"OK"}, note("open alert")));
+    engine::Alert done = engine::own(rt->alerts(), rt->alerts().show("B", "", {"OK"}, note("answered alert")));
+    answered = done.get();
+    ASSERT_TRUE(rt->alerts().answer(answered, 1));  // delivered next frame, unless cancelled first
+    for (bool active : {frame.active(), bus.active(), global.active(), key.active(), touch.active(), open.active(),
+                        done.active()})
+      EXPECT_TRUE(active);
+  }
+  EXPECT_FALSE(rt->alerts().active(answered));
+  EXPECT_TRUE(rt->alerts().open().empty());
+  rt->events().dispatch("e");
+  rt->input().queue_touch(engine::TouchPhase::Began, 160, 240);
+  rt->input().queue_key(engine::KeyPhase::Down, "a");
+  rt->step();
+  rt->step();
+  EXPECT_TRUE(heard.empty()) << heard.front();
+  EXPECT_FALSE(target->has_touch_listeners());
+}
+
+TEST(RuntimeOwnership, StaleListenerIdsReachNothingAndOwnersMayOutliveTheirObject) {
+  Headless rt;
+  int calls = 0;
+  const engine::ListenerId old = rt->addFrameListener([&](double) { ++calls; });
+  rt->removeFrameListener(old);
+  const engine::ListenerId now = rt->addFrameListener([&](double) { ++calls; });
+  rt->removeFrameListener(old);  // stale: the newer listener stays
+  EXPECT_FALSE(rt->active(old));
+  EXPECT_TRUE(rt->active(now));
+  rt->step();
+  EXPECT_EQ(calls, 1);
+
+  auto object = rt->newRect(&rt->stage(), 0, 0, 10, 10);
+  engine::Listening<engine::DisplayObject> owned =
+      engine::own<engine::DisplayObject>(*object, object->addTouchListener([](engine::TouchEvent&) { return true; }));
+  object->removeSelf();
+  object.reset();
+  EXPECT_FALSE(owned.active());
+  owned.reset();  // the object is gone: nothing touched
 }
 
 // A real window on SDL's dummy video driver: what the desktop sends becomes the game's events.

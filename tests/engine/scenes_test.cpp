@@ -1,4 +1,5 @@
 #include "engine/scenes.hpp"
+#include "engine/timers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,50 @@ TEST_F(ScenesTest, FailingHandlerIsReportedAndTheChangeStillCompletes) {
   EXPECT_EQ(errors, (std::vector<std::string>{"create failed"}));
   EXPECT_EQ(log.back(), "game:show did");
   EXPECT_FALSE(scenes.changing());
+}
+
+TEST_F(ScenesTest, ChangeEndsWhateverHappensToTheViewsDuringTheFade) {
+  struct Case {
+    const char* what;
+    double at_ms;  // into the 300 ms fade: the first half ends at 150
+    const char* view;
+    bool remove;   // remove the view; otherwise cancel its transitions
+  };
+  const Case cases[] = {
+      {"old view removed in the first half", 50, "menu", true},
+      {"old view's transitions cancelled in the first half", 50, "menu", false},
+      {"new view removed in the first half", 50, "game", true},
+      {"new view's transitions cancelled in the first half", 50, "game", false},
+      {"old view removed in the second half", 220, "menu", true},
+      {"old view's transitions cancelled in the second half", 220, "menu", false},
+      {"new view removed in the second half", 220, "game", true},
+      {"new view's transitions cancelled in the second half", 220, "game", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_at("menu");
+    scenes.goto_scene("game", engine::SceneEffect::Fade, 300);
+    rt->advance(c.at_ms);
+    ASSERT_TRUE(scenes.changing());
+    const auto view = scenes.find(c.view)->view;
+    if (c.remove)
+      view->removeSelf();
+    else
+      rt->transitions().cancel_all_of(view.get());
+    rt->advance(300 - c.at_ms + 20);
+    EXPECT_FALSE(scenes.changing());
+    EXPECT_EQ(log, (Log{"menu:hide will", "game:create", "game:show will", "menu:hide did", "game:show did"}));
+    if (!c.remove) {
+      EXPECT_EQ(alpha_of("game"), 1);
+    }
+    // Later changes are not held up.
+    scenes.goto_scene("extra", engine::SceneEffect::Fade, 300);
+    rt->advance(320);
+    EXPECT_EQ(scenes.current_name(), "extra");
+    EXPECT_FALSE(scenes.changing());
+    scenes.remove_scene("menu");
+    scenes.remove_scene("game");
+  }
 }
 
 }  // namespace

@@ -12,11 +12,10 @@ using engine::Timers;
 
 // Timers on a hand-driven clock: frame() moves the clock one 60 Hz frame and runs what is due.
 struct TimersTest : ::testing::Test {
-  Timers timers;
+  Timers timers{{[this] { return now; }, {}}};
   double now = 0;
   int frame_count = 0;
   std::vector<std::string> log;
-  TimersTest() { timers.set_clock([this] { return now; }); }
   void frame() {
     now = ++frame_count * 1000.0 / 60;
     timers.update(now);
@@ -55,7 +54,7 @@ TEST_F(TimersTest, ZeroDelayFiresOnTheNextFrameNeverAtOnce) {
 }
 
 TEST_F(TimersTest, CancelledTimerNeverFiresEvenWhenDueInTheSameFrame) {
-  TimerId second = 0;
+  TimerId second;
   timers.after(10, [&](int) {
     log.push_back("first");
     timers.cancel(second);
@@ -69,15 +68,15 @@ TEST_F(TimersTest, CancelledTimerNeverFiresEvenWhenDueInTheSameFrame) {
 }
 
 TEST_F(TimersTest, CancelIsHarmlessOnFiredUnknownAndOwnIds) {
-  TimerId self = 0;
+  TimerId self;
   self = timers.after(5, [&](int) {
     timers.cancel(self);  // a callback clearing its own slot
     log.push_back("fired");
   });
   frame();
   timers.cancel(self);
-  timers.cancel(0);
-  timers.cancel(12345);
+  timers.cancel({});
+  timers.cancel({12345, 1});
   frames(2);
   EXPECT_EQ(log, (std::vector<std::string>{"fired"}));
   EXPECT_TRUE(timers.list().empty());
@@ -145,6 +144,39 @@ TEST_F(TimersTest, CallbackThatMakesManyTimersDoesNotDisturbThePass) {
   frame();
   EXPECT_EQ(log, (std::vector<std::string>{"grower", "after1"}));
   EXPECT_EQ(timers.list().size(), 100u);
+}
+
+TEST_F(TimersTest, StaleHandleNeverReachesTheTimerThatReusedItsSlot) {
+  const TimerId old = timers.after(10, note("old"));
+  const TimerId before = timers.after(10, note("before"));
+  timers.cancel(old);
+  const TimerId reused = timers.after(10, note("reused"));
+  ASSERT_EQ(reused.slot, old.slot);
+  timers.cancel(old);
+  timers.pause(old);
+  EXPECT_FALSE(timers.active(old));
+  EXPECT_TRUE(timers.active(reused));
+  frame();
+  // The reused slot does not move its timer ahead of one made earlier.
+  EXPECT_EQ(log, (std::vector<std::string>{"before1", "reused1"}));
+  EXPECT_FALSE(timers.active(before));
+}
+
+TEST_F(TimersTest, OwnedTimerCancelsWhenDroppedOrReplacedAndMayOutliveItsService) {
+  { engine::Timer dropped(timers, timers.after(10, note("dropped"))); }
+  engine::Timer replaced(timers, timers.after(10, note("replaced")));
+  replaced = engine::Timer(timers, timers.after(10, note("kept")));
+  engine::Timer moved = std::move(replaced);
+  EXPECT_FALSE(replaced.active());
+  EXPECT_TRUE(moved.active());
+  frame();
+  EXPECT_EQ(log, (std::vector<std::string>{"kept1"}));
+
+  auto service = std::make_unique<Timers>();
+  engine::Timer late(*service, service->after(10, [](int) {}));
+  service.reset();
+  EXPECT_FALSE(late.active());
+  late.reset();  // the service is gone: nothing to cancel, nothing touched
 }
 
 }  // namespace

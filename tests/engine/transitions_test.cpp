@@ -54,13 +54,12 @@ TEST(Ease, BackOvershootsAndElasticRings) {
 
 // Transitions on a hand-driven clock.
 struct TransitionsTest : ::testing::Test {
-  Transitions tr;
+  Transitions tr{{[this] { return now; }, {}}};
   double now = 0;
   std::shared_ptr<Group> stage = Group::make();
   std::shared_ptr<Group> object = Group::make();
   std::vector<std::string> log;
   TransitionsTest() {
-    tr.set_clock([this] { return now; });
     stage->insert(object);
   }
   void at(double ms) {
@@ -150,7 +149,7 @@ TEST_F(TransitionsTest, CancelledTweenStopsAndNeverCompletes) {
 }
 
 TEST_F(TransitionsTest, CancelInsideAnotherCompletionOfTheSameFrame) {
-  engine::TweenId later = 0;
+  engine::TweenId later;
   tr.to(object, x_to(1), options(10, [&] { tr.cancel(later); }));
   later = tr.to(object, y_to(1), options(10, [&] { log.push_back("later"); }));
   at(20);
@@ -210,6 +209,47 @@ TEST_F(TransitionsTest, TweenMadeInACompletionStartsNextFrame) {
   at(20);
   EXPECT_EQ(object->x, 20);
   EXPECT_EQ(log, (std::vector<std::string>{"second"}));
+}
+
+TEST_F(TransitionsTest, CancelAllOfTakesOnlyThatObjectsTweensWhereverTheyWereMade) {
+  auto a = Group::make(), b = Group::make();
+  const auto a1 = tr.to(a, x_to(100), options(100));
+  const auto b1 = tr.to(b, x_to(100), options(100));
+  const auto a2 = tr.to(a, y_to(100), options(100));
+  const auto b2 = tr.to(b, y_to(100), options(100));
+  const auto a3 = tr.to(a, x_to(50), options(200));
+  tr.cancel(a2);  // out of the middle of a's tweens
+  tr.cancel_all_of(a.get());
+  EXPECT_FALSE(tr.active(a1) || tr.active(a2) || tr.active(a3));
+  EXPECT_TRUE(tr.active(b1) && tr.active(b2));
+  EXPECT_EQ(tr.running(), 2u);
+  tr.cancel_all_of(a.get());  // nothing left of a: harmless
+  at(100);
+  EXPECT_EQ(a->x, 0);
+  EXPECT_EQ(a->y, 0);
+  EXPECT_EQ(b->x, 100);
+  EXPECT_EQ(b->y, 100);
+}
+
+TEST_F(TransitionsTest, StaleHandleNeverReachesTheTweenThatReusedItsSlot) {
+  const auto old = tr.to(object, x_to(100), options(100, [&] { log.push_back("old"); }));
+  tr.to(object, y_to(100), options(100, [&] { log.push_back("earlier"); }));
+  tr.cancel(old);
+  const auto reused = tr.to(object, x_to(100), options(100, [&] { log.push_back("reused"); }));
+  ASSERT_EQ(reused.slot, old.slot);
+  tr.cancel(old);
+  tr.pause(old);
+  EXPECT_TRUE(tr.active(reused));
+  at(100);
+  EXPECT_EQ(log, (std::vector<std::string>{"earlier", "reused"}));
+}
+
+TEST_F(TransitionsTest, OwnedTweenCancelsWhenDropped) {
+  { engine::Tween dropped(tr, tr.to(object, x_to(100), options(100, [&] { log.push_back("dropped"); }))); }
+  engine::Tween kept(tr, tr.to(object, y_to(100), options(100, [&] { log.push_back("kept"); })));
+  at(100);
+  EXPECT_EQ(log, (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(object->x, 0);
 }
 
 }  // namespace

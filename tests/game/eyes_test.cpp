@@ -74,7 +74,7 @@ TEST_F(EyesTest, EndedTouchGlidesBackAndANewTouchCutsTheGlide) {
   rt().input().dispatch_touch(engine::TouchPhase::Began, 300, 100);
   EXPECT_NEAR(eye->black->x, 10, 1e-9);
   rt().input().dispatch_touch(engine::TouchPhase::Ended, 300, 100);
-  ASSERT_NE(eye->transition, 0u);
+  ASSERT_TRUE(eye->transition);
   rt().step();
   rt().step();
   rt().step();
@@ -83,14 +83,14 @@ TEST_F(EyesTest, EndedTouchGlidesBackAndANewTouchCutsTheGlide) {
   const auto glide = eye->transition;
   rt().input().dispatch_touch(engine::TouchPhase::Began, 100, 300);  // straight down
   EXPECT_FALSE(rt().transitions().active(glide));
-  EXPECT_EQ(eye->transition, 0u);
+  EXPECT_FALSE(eye->transition);
   EXPECT_NEAR(eye->black->x, 0, 1e-9);
   EXPECT_NEAR(eye->black->y, 10, 1e-9);
   rt().input().dispatch_touch(engine::TouchPhase::Cancelled, 100, 300);
   rt().advance(100 + kFrame);
   EXPECT_EQ(eye->black->x, 0);
   EXPECT_EQ(eye->black->y, 0);
-  EXPECT_EQ(eye->transition, 0u);
+  EXPECT_FALSE(eye->transition);
 }
 
 TEST_F(EyesTest, ListensToWhatItWasMadeWith) {

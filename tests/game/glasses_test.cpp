@@ -104,7 +104,7 @@ TEST_F(GlassesTest, DroppedOverTheShelfOrAtTheTopTheyFlyOffAndTheirSlotComesBack
     drop_at(kFirstGlasses, c.drop);
     const auto g = glasses();
     ASSERT_TRUE(g);
-    EXPECT_FALSE(g->listener.has_value());  // nothing catches them in flight
+    EXPECT_FALSE(g->listener);  // nothing catches them in flight
     EXPECT_EQ(character().current_expression, "sad");
     EXPECT_EQ(plays("whoosh_mini"), 1);
 

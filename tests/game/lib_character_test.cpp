@@ -434,4 +434,29 @@ TEST_F(LibCharacterTest, DestroyStopsEverythingEvenDuringABlink) {
   EXPECT_EQ(pupil->black->x, 0);
 }
 
+TEST_F(LibCharacterTest, ADroppedCharacterRunsNoneOfItsTimersOrTransitions) {
+  std::vector<engine::TimerId> timers;
+  std::vector<engine::TweenId> tweens;
+  {
+    auto c = make_character(2, nullptr);
+    ASSERT_TRUE(c);
+    c->set_character_expression("happy", 500);
+    c->blink();
+    for (const auto* owner : {static_cast<app::SceneObject*>(c.get()), static_cast<app::SceneObject*>(c->eye_left.get()),
+                              static_cast<app::SceneObject*>(c->eye_right.get())}) {
+      for (const auto& [name, id] : owner->timers) timers.push_back(id);
+      for (const auto& [name, id] : owner->transitions) tweens.push_back(id);
+    }
+    ASSERT_GE(timers.size(), 5u);
+    ASSERT_FALSE(tweens.empty());
+    c->remove_hair();
+    c->eye_left.reset();
+    c->eye_right.reset();
+    c->group->removeSelf();
+  }  // dropped without destroy()
+  for (auto id : timers) EXPECT_FALSE(rt().timers().active(id));
+  for (auto id : tweens) EXPECT_FALSE(rt().transitions().active(id));
+  harness().advance(20000);  // under the sanitizer: nothing reaches the freed character
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 #include "engine/particles.hpp"
 #include "engine/scenes.hpp"
 #include "engine/timers.hpp"
+#include "game/showcase.hpp"
+#include "game/tool_selection.hpp"
 #include "tests/game/salon_fixture.hpp"
 #include "tests/support/audio_log.hpp"
 
@@ -170,8 +172,12 @@ TEST_F(SalonTest, HomeLeavesForTheMenuAndNothingOfTheSalonRunsOn) {
   std::vector<engine::TweenId> tweens;
   const auto held = [&](const app::Animated& record) {
     for (const char* field : {"transition", "timer"}) {
-      if (const auto running = record.held(field))
-        (running->kind == app::Running::Kind::timer ? timers : tweens).push_back(running->id);
+      if (const auto running = record.held(field)) {
+        if (running->kind == app::Running::Kind::timer)
+          timers.push_back(running->timer_id);
+        else
+          tweens.push_back(running->tween);
+      }
     }
   };
   const auto owned = [&](const app::SceneObject& object) {
@@ -198,8 +204,8 @@ TEST_F(SalonTest, HomeLeavesForTheMenuAndNothingOfTheSalonRunsOn) {
   EXPECT_EQ(h->find("eyes_rect"), nullptr);
   EXPECT_EQ(h->find("navigator_layer"), nullptr);
   EXPECT_FALSE(h->rt().particles().auto_updating());
-  for (auto id : timers) EXPECT_FALSE(timer_runs(id)) << id;
-  for (auto id : tweens) EXPECT_FALSE(tween_runs(id)) << id;
+  for (auto id : timers) EXPECT_FALSE(timer_runs(id)) << id.slot;
+  for (auto id : tweens) EXPECT_FALSE(tween_runs(id)) << id.slot;
   h->advance(3000);
   EXPECT_FALSE(fired);
 }
@@ -306,4 +312,32 @@ TEST_F(SalonTest, EachReactionIsDrawnWithItsOwnShares) {
 }
 
 }  // namespace
+TEST_F(SalonTest, ADroppedSalonRunsNothingItStarted) {
+  enter(2);
+  // A second salon of its own, dropped without cleanup while its tools, photo and fades run.
+  auto other = std::make_unique<game::Salon>(h->app());
+  other->view = h->rt().newGroup(&h->rt().stage());
+  game::build_salon(*other);
+  game::Salon& s = *other;
+  game::select_tool(s, *s.navigator->slot(5));
+  game::take_photo(s);
+  game::on_storage_permission(s, [] {
+    engine::Value event(Json::objectValue);
+    event["status"] = "approved";
+    return event;
+  }());
+  h->advance(100);
+  std::vector<engine::TimerId> timers;
+  std::vector<engine::TweenId> tweens;
+  for (const auto& [name, id] : s.salon_root->timers) timers.push_back(id);
+  for (const auto& [name, id] : s.salon_root->transitions) tweens.push_back(id);
+  timers.push_back(s.photo_retry.get());
+  ASSERT_TRUE(std::any_of(timers.begin(), timers.end(), [this](auto id) { return h->rt().timers().active(id); }));
+  other.reset();
+  for (auto id : timers) EXPECT_FALSE(h->rt().timers().active(id)) << id.slot;
+  for (auto id : tweens) EXPECT_FALSE(h->rt().transitions().active(id)) << id.slot;
+  h->advance(5000);  // under the sanitizer: no callback reaches the freed salon
+  EXPECT_EQ(h->scene(), "game");
+}
+
 }  // namespace salon_test

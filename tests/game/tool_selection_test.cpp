@@ -159,8 +159,8 @@ TEST_F(ToolSelectionTest, APageTurnTakesTheToolOff) {
   EXPECT_FALSE(s.original_scale);
   EXPECT_FALSE(s.change);
   EXPECT_TRUE(faded(channel));
-  EXPECT_EQ(salon().salon_root->timers.count("tool_shake"), 0u);
-  EXPECT_EQ(salon().salon_root->timers.count("glow_scale"), 0u);
+  EXPECT_FALSE(salon().salon_root->timers.contains("tool_shake"));
+  EXPECT_FALSE(salon().salon_root->timers.contains("glow_scale"));
 }
 
 TEST_F(ToolSelectionTest, AGlassesTapDeselects) {
@@ -245,7 +245,7 @@ TEST_F(ToolSelectionTest, TakingAToolOffStopsStrandTweensWhereTheyAre) {
   const double stopped = s.yScale;
   EXPECT_GT(stopped, length);
   EXPECT_LT(stopped, length * 1.05);
-  EXPECT_EQ(s.transition, 0u);
+  EXPECT_FALSE(s.transition);
   h->advance(300);
   EXPECT_DOUBLE_EQ(s.yScale, stopped);
   EXPECT_DOUBLE_EQ(s.wet_image->yScale, stopped);

@@ -161,7 +161,7 @@ TEST_P(ShowerSwingTest, TiltedStrandSwingsBackToHangingAndLosesItsBubbles) {
   h->advance(160);
   EXPECT_DOUBLE_EQ(strand->rotation, GetParam().to);
   EXPECT_DOUBLE_EQ(strand->wet_image->rotation, GetParam().to);
-  EXPECT_EQ(strand->transition, 0u);
+  EXPECT_FALSE(strand->transition);
   h->advance(400);
   EXPECT_EQ(salon().bubble_list.count(bubble), 0u);
 }
