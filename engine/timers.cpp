@@ -256,6 +256,11 @@ void Transitions::resume(TweenId id) {
 
 bool Transitions::active(TweenId id) const { return find_tween(items_, id) != nullptr; }
 
+std::size_t Transitions::count() const {
+  return static_cast<std::size_t>(
+      std::count_if(items_.begin(), items_.end(), [](const auto& item) { return !item->dead; }));
+}
+
 void Transitions::cancel_all_of(const DisplayObject* object) {
   for (auto& item : items_)
     if (item->raw == object) item->dead = true;

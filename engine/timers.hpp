@@ -86,6 +86,7 @@ class Transitions {
   void pause(TweenId id);
   void resume(TweenId id);
   bool active(TweenId id) const;
+  std::size_t count() const;  // transitions made and not yet finished or cancelled
   void cancel_all_of(const DisplayObject* object);
 
   void update(double now_ms);  // called by the runtime once a frame

@@ -53,7 +53,8 @@ TEST(CommandLine, HeadlessRunsLeaveTheFoldersToTheRuntime) {
   c.temporaryDir = dir.path() / "tmp";
   const engine::Runtime rt(c);
   EXPECT_EQ(rt.config().documentsDir, dir.path() / "data" / "tressimo" / "amazon");
-  EXPECT_EQ(rt.config().picturesDir, dir.path() / "tmp" / "Pictures") << "never the user's own pictures";
+  EXPECT_EQ(rt.config().picturesDir, dir.path() / "data" / "tressimo" / "amazon" / "Pictures")
+      << "inside the run's own documents: never the user's own pictures, nor a folder runs share";
 
   const app::ParseResult chosen = parse({"--headless", "--documents", "/srv/docs"});
   ASSERT_TRUE(chosen.options.has_value());

@@ -316,6 +316,20 @@ TEST(Resources, FontsArePresent) {
     }
 }
 
+// A game installed by one user is run by others: every built file is theirs to read.
+TEST(Resources, EveryBuiltFileIsReadableByEveryone) {
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(resource_dir())) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const auto perms = entry.status().permissions() & fs::perms::mask;
+        EXPECT_EQ(perms, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
+            << entry.path();
+        if (HasFailure()) break;  // one is enough to show it
+    }
+    EXPECT_GT(files, 0);
+}
+
 // The bitmap font: a descriptor covering the printable characters whose glyph rectangles lie on the
 // page, and a page of white glyphs.
 TEST(Resources, BitmapFontDescribesItsGlyphPage) {
