@@ -8,8 +8,11 @@
 // the seeds ("1,2,3" unless set), e.g. SALON_STRESS_EVENTS=200000 SALON_STRESS_SEEDS=11,12,13,14.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator counts for itself (GCC ships no header declaring it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
@@ -54,7 +57,7 @@ int endless_timers(Harness& h) {
   return n;
 }
 
-// Bytes the process has allocated and not freed (the sanitizer's allocator keeps its own count).
+// Bytes the process has allocated and not freed.
 std::size_t heap_in_use() {
 #if defined(__SANITIZE_ADDRESS__)
   return __sanitizer_get_current_allocated_bytes();
