@@ -57,6 +57,13 @@ TEST(CommandLine, HeadlessRunsLeaveTheFoldersToTheRuntime) {
   EXPECT_EQ(rt.config().documentsDir, dir.path() / "data" / "tressimo" / "amazon");
   EXPECT_EQ(rt.config().picturesDir, dir.path() / "data" / "tressimo" / "amazon" / "Pictures")
       << "inside the run's own documents: never the user's own pictures, nor a folder runs share";
+  {
+    // Without a usable temporary folder the photos still stay there, not in the current directory.
+    ScopedEnv tmp("TMPDIR", (dir.path() / "missing").string());
+    engine::RuntimeConfig no_tmp = app::runtime_config(*parsed.options);
+    const engine::Runtime rt_no_tmp(no_tmp);
+    EXPECT_EQ(rt_no_tmp.config().picturesDir, dir.path() / "data" / "tressimo" / "amazon" / "Pictures");
+  }
 
   const app::ParseResult chosen = parse({"--headless", "--documents", "/srv/docs", "--pictures", "/srv/photos"});
   ASSERT_TRUE(chosen.options.has_value());

@@ -215,10 +215,10 @@ class RandomChild {
 };
 
 // What the heap may grow by between the two rests in the menu without anything leaking: pictures,
-// fonts and sounds first used after the first tenth (up to 2.1 MB with the default seeds; a run of
-// 60000 events grows by 1 KB after its first tenth). A leak of a kilobyte an event over the default
-// run's 6666 events a seed is well above it.
-constexpr std::size_t kHeapSlack = 4 << 20;
+// fonts and sounds first used after the first tenth. Everything the salon loads comes to about 2.3 MB
+// over a menu-only start (a seed that stayed in the menu grew by 2.1 MB; a run of 60000 events grows by
+// 1 KB after its first tenth). 200 bytes lost every eighth frame already exceed it in the default run.
+constexpr std::size_t kHeapSlack = 3 << 20;
 
 TEST(Stress, RandomPlayOverEverySceneLeavesNothingBroken) {
   const std::vector<std::uint64_t> seeds = seeds_from_environment();
