@@ -155,7 +155,8 @@ int run_binary(int argc, const char* const* argv, std::ostream& out, std::ostrea
     return 0;
   }
   if (!o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    return usage_error(err, "no display here; for a screenshot run: salon --headless --frames 120 --screenshot shot.png");
+    return usage_error(err,
+                       "no display here; for a screenshot run: salon --headless --frames 120 --screenshot shot.png");
 
   engine::RuntimeConfig config = runtime_config(o);
   config::apply(config);

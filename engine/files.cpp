@@ -22,7 +22,7 @@ constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
 
 // Closes a descriptor when it goes.
 struct Descriptor {
-  int fd;
+  int fd = -1;
   ~Descriptor() {
     if (fd >= 0) ::close(fd);
   }
@@ -41,7 +41,7 @@ FileStatus open_regular(const fs::path& file, Descriptor& out, struct stat& st) 
 
 FileRead read_regular_file(const fs::path& file, std::size_t limit) {
   FileRead result;
-  Descriptor fd{-1};
+  Descriptor fd;
   struct stat st {};
   result.status = open_regular(file, fd, st);
   if (!result.ok()) return result;
@@ -60,10 +60,7 @@ FileRead read_regular_file(const fs::path& file, std::size_t limit) {
     }
     const ssize_t n = ::read(fd.fd, result.data.data() + got, result.data.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result = FileRead{FileStatus::Unreadable, {}};
-      return result;
-    }
+    if (n < 0) return FileRead{FileStatus::Unreadable, {}};
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -73,7 +70,7 @@ FileRead read_regular_file(const fs::path& file, std::size_t limit) {
 }
 
 bool opens_as_regular_file(const fs::path& file) {
-  Descriptor fd{-1};
+  Descriptor fd;
   struct stat st {};
   return open_regular(file, fd, st) == FileStatus::Ok;
 }
@@ -112,8 +109,8 @@ FileRead Files::load(std::string_view name, Dir dir) const {
   if (!result.unreadable()) {
     kept_.erase(*file);
   } else if (kept_.insert(*file).second && log_) {
-    log_("WARNING - " + std::string(name) + (result.status == FileStatus::TooLarge ? " is too large" : " cannot be read") +
-         ": left as it is, and this run does not save to it");
+    const char* why = result.status == FileStatus::TooLarge ? " is too large" : " cannot be read";
+    log_("WARNING - " + std::string(name) + why + ": left as it is, and this run does not save to it");
   }
   return result;
 }

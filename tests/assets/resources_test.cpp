@@ -322,9 +322,9 @@ TEST(Resources, EveryBuiltFileIsReadableByEveryone) {
     for (const auto& entry : fs::recursive_directory_iterator(resource_dir())) {
         if (!entry.is_regular_file()) continue;
         ++files;
-        const auto perms = entry.status().permissions() & fs::perms::mask;
-        EXPECT_EQ(perms, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
-            << entry.path();
+        using P = fs::perms;
+        const P perms = entry.status().permissions() & P::mask;
+        EXPECT_EQ(perms, P::owner_read | P::owner_write | P::group_read | P::others_read) << entry.path();
         if (HasFailure()) break;  // one is enough to show it
     }
     EXPECT_GT(files, 0);

@@ -162,11 +162,14 @@ TEST_F(FilesTest, OnlyRegularFilesReadAndStateFilesUpToTheirLimit) {
     engine::FileStatus want;
   };
   using S = engine::FileStatus;
-  for (const Case& c : {Case{"small.dat", Dir::Documents, S::Ok}, Case{"limit.dat", Dir::Documents, S::Ok},
-                        Case{"over.dat", Dir::Documents, S::TooLarge}, Case{"big.json", Dir::Resource, S::Ok},
-                        Case{"pipe.dat", Dir::Documents, S::NotRegular}, Case{"folder.dat", Dir::Documents, S::NotRegular},
-                        Case{"zero.dat", Dir::Documents, S::NotRegular}, Case{"dangling.dat", Dir::Documents, S::Missing},
-                        Case{"none.dat", Dir::Documents, S::Missing}}) {
+  const Case cases[] = {
+      {"small.dat", Dir::Documents, S::Ok},         {"limit.dat", Dir::Documents, S::Ok},
+      {"over.dat", Dir::Documents, S::TooLarge},    {"big.json", Dir::Resource, S::Ok},
+      {"pipe.dat", Dir::Documents, S::NotRegular},  {"folder.dat", Dir::Documents, S::NotRegular},
+      {"zero.dat", Dir::Documents, S::NotRegular},  {"dangling.dat", Dir::Documents, S::Missing},
+      {"none.dat", Dir::Documents, S::Missing},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const engine::FileRead got = files.load(c.name, c.dir);
     EXPECT_EQ(got.status, c.want);
