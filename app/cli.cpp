@@ -4,14 +4,23 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
+#include "app/config.hpp"
+#include "app/globals.hpp"
+#include "app/main.hpp"
 #include "engine/json.hpp"
+#include "engine/script.hpp"
 
 namespace app {
 
 namespace {
 
 const char* const kTargets[] = {"play", "itunes", "amazon", "windows", "tarvessa"};
+
+// A day at 60 frames a second: more is a typing mistake, not a run anyone waits for.
+constexpr int kMostFrames = 60 * 60 * 60 * 24;
 
 bool parse_int(const std::string& text, int& out) {
   const auto n = engine::parse_number(text);
@@ -46,9 +55,11 @@ std::string usage() {
          "  --target NAME       store build: play, itunes, amazon, windows, tarvessa\n"
          "  --documents DIR     documents directory (default: $XDG_DATA_HOME/tressimo/<target>)\n"
          "  --resources DIR     resource directory (default: the built one)\n"
+         "  --pictures DIR      where photos are saved (default: the user's pictures folder;\n"
+         "                      headless: Pictures in the documents directory)\n"
          "  --screen WxH        device screen in pixels (default: fits the display; 640x960 headless)\n"
          "  --headless          no window, virtual clock\n"
-         "  --frames N          headless: run N frames\n"
+         "  --frames N          headless: run N frames (at most 5184000, a day at 60 Hz)\n"
          "  --screenshot FILE   write a PNG or JPEG of the screen at the end\n"
          "  --script FILE       replay input commands (tap, drag, down, move, up, key, wait, screenshot,\n"
          "                      dump, answer, quit)\n"
@@ -87,16 +98,19 @@ ParseResult parse_options(int argc, const char* const* argv) {
       if (!value(v)) return fail("--target needs a name");
       bool known = false;
       for (const char* t : kTargets) known = known || v == t;
-      if (!known) return fail("unknown target '" + v + "'");
+      if (!known) return fail("unknown target '" + engine::excerpt(v) + "'");
       o.target = v;
     } else if (arg == "--documents") {
       if (!value(o.documents) || o.documents.empty()) return fail("--documents needs a directory");
     } else if (arg == "--resources") {
       if (!value(o.resources) || o.resources.empty()) return fail("--resources needs a directory");
+    } else if (arg == "--pictures") {
+      if (!value(o.pictures) || o.pictures.empty()) return fail("--pictures needs a directory");
     } else if (arg == "--screen") {
       if (!value(v) || !parse_size(v, o.screenWidth, o.screenHeight)) return fail("--screen needs WxH, e.g. 720x1280");
     } else if (arg == "--frames") {
-      if (!value(v) || !parse_int(v, o.frames) || o.frames < 0) return fail("--frames needs a whole number");
+      if (!value(v) || !parse_int(v, o.frames) || o.frames < 0 || o.frames > kMostFrames)
+        return fail("--frames needs a whole number from 0 to " + std::to_string(kMostFrames));
     } else if (arg == "--screenshot") {
       if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file");
     } else if (arg == "--script") {
@@ -123,7 +137,7 @@ ParseResult parse_options(int argc, const char* const* argv) {
       if (!epoch || !(*epoch >= 0 && *epoch <= 253402300799.0)) return fail("--now needs seconds since 1970");
       o.now = *epoch;
     } else {
-      return fail("unknown option '" + arg + "'");
+      return fail("unknown option '" + engine::excerpt(arg) + "'");
     }
   }
   return ParseResult{o, {}};
@@ -135,8 +149,9 @@ engine::RuntimeConfig runtime_config(const Options& o) {
   c.screenWidth = o.screenWidth ? o.screenWidth : (o.headless ? 640 : 0);
   c.screenHeight = o.screenHeight ? o.screenHeight : (o.headless ? 960 : 0);
   c.resourceDir = o.resources.empty() ? std::filesystem::path(SALON_RESOURCE_DIR) : std::filesystem::path(o.resources);
+  c.picturesDir = o.pictures;
   // The runtime picks the folders left empty: the documents under the user's data folder, the
-  // pictures in the user's pictures folder (a temporary one when headless).
+  // pictures in the user's pictures folder (the documents' own "Pictures" when headless).
   if (o.documents.empty()) {
     c.documentsFolder = std::filesystem::path("tressimo") / o.target;
   } else {
@@ -153,6 +168,58 @@ engine::RuntimeConfig runtime_config(const Options& o) {
   c.seed = o.seed ? o.seed
                   : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   return c;
+}
+
+namespace {
+
+int usage_error(std::ostream& err, const std::string& line) {
+  err << "salon: " << line << '\n';
+  return kUsageError;
+}
+
+}  // namespace
+
+int run_binary(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  const ParseResult parsed = parse_options(argc, argv);
+  if (!parsed.options) return usage_error(err, parsed.error + " (salon --help lists the options)");
+  const Options& o = *parsed.options;
+  if (o.help) {
+    out << usage();
+    return 0;
+  }
+  if (!o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    return usage_error(err,
+                       "no display here; for a screenshot run: salon --headless --frames 120 --screenshot shot.png");
+
+  engine::RuntimeConfig config = runtime_config(o);
+  config::apply(config);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(config.resourceDir, ec))
+    return usage_error(err, "no resource directory at " + engine::excerpt(config.resourceDir.string(), 200) +
+                                " (build the 'resources' target)");
+
+  engine::Runtime runtime(config);
+  App game(runtime);
+  main(game, StartOptions{o.target, o.debug});
+
+  int status = 0;
+  if (!o.script.empty()) {
+    const engine::ScriptResult r = engine::run_script_file(runtime, o.script);
+    if (!r.ok) {
+      const std::string where = r.line > 0 ? engine::excerpt(o.script, 200) + ":" + std::to_string(r.line) + ": " : "";
+      return usage_error(err, where + r.error);
+    }
+    if (r.quit && o.screenshot.empty()) return 0;
+  }
+  if (o.headless) {
+    const int frames = o.frames >= 0 ? o.frames : (o.script.empty() ? 60 : 0);
+    for (int i = 0; i < frames && !runtime.quitting(); ++i) runtime.step();
+  } else {
+    status = runtime.run();
+  }
+  if (!o.screenshot.empty() && !runtime.screenshot(o.screenshot))
+    return usage_error(err, "could not write the screenshot " + engine::excerpt(o.screenshot, 200));
+  return status;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 // The game binary's command line.
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "engine/runtime.hpp"
@@ -11,6 +12,7 @@ struct Options {
   std::string target = SALON_TARGET_PLATFORM;
   std::string documents;   // empty: tressimo/<target> under the XDG data home
   std::string resources;   // empty: the built resource directory
+  std::string pictures;    // empty: the runtime's choice (RuntimeConfig::picturesDir)
   int screenWidth = 0, screenHeight = 0;  // 0: fit the display (window) or 640x960 (headless)
   bool headless = false;
   int frames = -1;         // headless: frames to run; -1 until the script ends (or 1 without a script)
@@ -38,5 +40,13 @@ std::string usage();
 
 // The engine configuration for a run with these options.
 engine::RuntimeConfig runtime_config(const Options& options);
+
+// Exit status of a command-line failure: a bad option, no display, a missing resource directory, a
+// script or a screenshot that fails. Each is one line on the error stream.
+inline constexpr int kUsageError = 2;
+
+// The game binary: parses the command line, builds the runtime and the game, runs it in a window or
+// headless, and returns the exit status.
+int run_binary(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace app

@@ -20,22 +20,28 @@ std::optional<RateDialog> read_state(const std::optional<engine::Value>& table) 
   return RateDialog{choice.asDouble(), date.asDouble()};
 }
 
+// The file holds the two fields alone: records of older builds or other hands are not carried on.
+bool save(App& app, const RateDialog& state) {
+  engine::Value out(Json::objectValue);
+  out[kChoice] = state.choice;
+  out[kDate] = state.date;
+  return app.rt.files().write(file_name, engine::Dir::Documents, load_save::encode(out));
+}
+
 }  // namespace
 
-bool create(App& app) {
-  const bool exists = app.rt.files().exists(file_name, engine::Dir::Documents);
-  if (exists && read_state(load_save::Load(app, file_name))) return true;
-  setRateDialog(app, 1, std::floor(app.rt.system_time()));
-  return true;
+std::optional<RateDialog> create(App& app) {
+  // One read: what the menu does each time it shows.
+  if (app.rt.files().exists(file_name, engine::Dir::Documents))
+    if (auto state = read_state(load_save::Load(app, file_name))) return state;
+  const RateDialog fresh{1, std::floor(app.rt.system_time())};
+  // A file that is there but cannot be read is not written over (the files service refuses it).
+  if (!save(app, fresh)) return std::nullopt;
+  return fresh;
 }
 
 bool setRateDialog(App& app, double choice, double date) {
-  std::optional<engine::Value> table;
-  if (app.rt.files().exists(file_name, engine::Dir::Documents)) table = load_save::Load(app, file_name);
-  engine::Value out = table && table->isObject() ? *table : engine::Value(Json::objectValue);
-  out[kChoice] = choice;
-  out[kDate] = date;
-  load_save::Save(app, out, file_name);
+  save(app, RateDialog{choice, date});
   return true;
 }
 

@@ -16,10 +16,11 @@ struct RateDialog {
   double date = 0;
 };
 
-// Creates "options.data" as waiting (choice 1, date now) when it is missing or does not hold both
-// fields as numbers. Always true.
-bool create(App& app);
-// Sets both fields, keeping any other records of the file. Always true.
+// Reads "options.data", and creates it as waiting (choice 1, date now) when it is missing or does not
+// hold both fields as numbers. The state; nothing when the file is there but cannot be read, which is
+// then left as it is.
+std::optional<RateDialog> create(App& app);
+// Writes both fields; the file keeps nothing else. Always true.
 bool setRateDialog(App& app, double choice, double date);
 // Both fields, or nothing when the file cannot be read or lacks one of them.
 std::optional<RateDialog> getRateDialog(App& app);

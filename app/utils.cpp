@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 
 #include "app/load_save.hpp"
@@ -68,11 +67,7 @@ Utils::~Utils() {
 bool Utils::fileExists(const std::string& name, engine::Dir directory) const {
   if (name.empty()) throw std::invalid_argument("fileName is missing");
   const auto path = app_.rt.files().path(name, directory);
-  if (!path) return false;
-  std::error_code ec;
-  if (std::filesystem::is_directory(*path, ec)) return false;
-  std::ifstream in(*path, std::ios::binary);
-  return in.is_open();
+  return path && engine::opens_as_regular_file(*path);
 }
 
 std::optional<engine::Value> Utils::loadTable(const std::string& name, engine::Dir directory) const {
@@ -90,13 +85,13 @@ bool Utils::saveTable(const engine::Value& table, const std::string& name) const
 void Utils::load_session() {
   const std::string& name = app_.settings().session_data_file;
   std::optional<Session> loaded;
-  if (fileExists(name)) {
-    if (auto table = loadTable(name)) loaded = decode_session(*table);
-  }
+  if (auto table = loadTable(name)) loaded = decode_session(*table);
   if (loaded) {
     app_.session = *loaded;
   } else {
-    // Missing, or not a record: start again with music and sound on.
+    // Missing, or not a record: start again with music and sound on. A file that is there but cannot
+    // be read is kept by the files service, which then refuses these saves: the run goes on with the
+    // new record in memory only.
     app_.session = Session{};
     app_.session.music = true;
     app_.session.sound = true;

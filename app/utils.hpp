@@ -50,7 +50,8 @@ class Utils {
   Utils& operator=(const Utils&) = delete;
 
   // --- JSON table files (documents directory unless another is named) ---
-  // True when the file opens for reading. An empty name is an error ("fileName is missing").
+  // True when the file opens for reading and is a regular file (a pipe or a device in its place never
+  // holds the game up). An empty name is an error ("fileName is missing").
   bool fileExists(const std::string& name, engine::Dir directory = engine::Dir::Documents) const;
   // The decoded file; nothing when it does not open or does not decode.
   std::optional<engine::Value> loadTable(const std::string& name,
@@ -60,7 +61,8 @@ class Utils {
 
   // --- Session record ---
   // Start-up: loads "session.dat", or creates it as music and sound on and saves it; then stamps
-  // `first_run` when it is missing and saves again.
+  // `first_run` when it is missing and saves again. A file that is there but cannot be read is left
+  // alone: the new record then lives in memory only.
   void load_session();
   void saveSession();
   engine::Value session_value() const;

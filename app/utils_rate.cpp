@@ -16,11 +16,10 @@ double now_seconds(const App& app) { return std::floor(app.rt.system_time()); }
 }  // namespace
 
 bool Utils::rateDialog() {
-  database::create(app_);
+  const auto state = database::create(app_);
   const Settings& s = app_.settings();
   if (!showRateDialog || !s.rateDialog) return false;
-  const auto state = database::getRateDialog(app_);
-  if (!state) return false;  // the state file cannot be written here
+  if (!state) return false;  // the state file cannot be read: no prompt this run
 
   const double now = now_seconds(app_);
   bool first_run_due = false;

@@ -36,4 +36,10 @@ std::size_t EventBus::count(const std::string& name) const {
   return it == lists_.end() ? 0 : it->second.size();
 }
 
+std::size_t EventBus::listener_count() const {
+  std::size_t n = 0;
+  for (const auto& [name, list] : lists_) n += list.size();
+  return n;
+}
+
 }  // namespace engine

@@ -81,6 +81,8 @@ class Input {
   std::vector<std::shared_ptr<DisplayObject>> hit_test(double x, double y) const;
 
   void deliver_queued();  // called by the runtime at the start of each frame
+  // Global touch, key and system listeners in all.
+  std::size_t listener_count() const { return global_touch_.size() + keys_.size() + system_.size(); }
   void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
   bool touch_down() const { return down_; }
 
@@ -135,6 +137,7 @@ class EventBus {
   // Calls every listener of `name` with `event` (whose "name" field is set to `name`).
   void dispatch(const std::string& name, Value event = Value(Json::objectValue));
   std::size_t count(const std::string& name) const;
+  std::size_t listener_count() const;  // of every name
 
  private:
   std::map<std::string, ListenerList<BusListener>, std::less<>> lists_;  // by event name

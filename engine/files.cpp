@@ -1,18 +1,79 @@
 #include "engine/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <limits>
 #include <system_error>
 
 namespace engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
+
+// Closes a descriptor when it goes.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Opens for reading without blocking: a pipe with no writer or a device would otherwise hold the
+// open or the read for ever. The status says what the name stands for, Ok when it is a regular file.
+FileStatus open_regular(const fs::path& file, Descriptor& out, struct stat& st) {
+  out.fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (out.fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileStatus::Missing : FileStatus::Unreadable;
+  if (::fstat(out.fd, &st) != 0) return FileStatus::Unreadable;
+  return S_ISREG(st.st_mode) ? FileStatus::Ok : FileStatus::NotRegular;
+}
+
+}  // namespace
+
+FileRead read_regular_file(const fs::path& file, std::size_t limit) {
+  FileRead result;
+  Descriptor fd;
+  struct stat st {};
+  result.status = open_regular(file, fd, st);
+  if (!result.ok()) return result;
+  if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+    result.status = FileStatus::TooLarge;
+    return result;
+  }
+  result.data.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  // One byte past the limit tells a file that grew meanwhile from one that fits.
+  const std::size_t most = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+  for (;;) {
+    if (got == result.data.size()) {
+      if (got >= most) break;
+      result.data.resize(std::min(most, std::max<std::size_t>(got * 2, 4096)));
+    }
+    const ssize_t n = ::read(fd.fd, result.data.data() + got, result.data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileRead{FileStatus::Unreadable, {}};
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > limit) return FileRead{FileStatus::TooLarge, {}};
+  result.data.resize(got);
+  return result;
+}
+
+bool opens_as_regular_file(const fs::path& file) {
+  Descriptor fd;
+  struct stat st {};
+  return open_regular(file, fd, st) == FileStatus::Ok;
+}
 
 Files::Files(fs::path resources, fs::path documents, fs::path temporary, std::string hdSuffix)
     : resources_(std::move(resources)),
@@ -39,27 +100,36 @@ std::optional<fs::path> Files::path(std::string_view name, Dir dir) const {
   return root(dir) / relative;
 }
 
-std::optional<std::string> Files::read(std::string_view name, Dir dir) const {
+FileRead Files::load(std::string_view name, Dir dir) const {
   const auto file = path(name, dir);
-  std::error_code ec;
-  if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream data;
-  data << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(data).str();
+  if (!file) return {};
+  const bool state = dir == Dir::Documents;
+  FileRead result = read_regular_file(*file, state ? kStateFileLimit : std::numeric_limits<std::size_t>::max());
+  if (!state) return result;
+  if (!result.unreadable()) {
+    kept_.erase(*file);
+  } else if (kept_.insert(*file).second && log_) {
+    const char* why = result.status == FileStatus::TooLarge ? " is too large" : " cannot be read";
+    log_("WARNING - " + std::string(name) + why + ": left as it is, and this run does not save to it");
+  }
+  return result;
+}
+
+std::optional<std::string> Files::read(std::string_view name, Dir dir) const {
+  FileRead result = load(name, dir);
+  if (!result.ok()) return std::nullopt;
+  return std::move(result.data);
 }
 
 bool Files::write(std::string_view name, Dir dir, std::string_view data) const {
   const auto file = path(name, dir);
-  return file && write_file_atomic(*file, data);
+  return file && !kept_.contains(*file) && write_file_atomic(*file, data);
 }
 
 bool Files::exists(std::string_view name, Dir dir) const {
   const auto file = path(name, dir);
   std::error_code ec;
-  return file && fs::exists(*file, ec);
+  return file && fs::is_regular_file(*file, ec);
 }
 
 bool Files::remove(std::string_view name, Dir dir) const {
@@ -99,9 +169,26 @@ std::optional<std::string> Files::image_file(std::string_view name, Dir dir, boo
   return std::nullopt;
 }
 
-// ---------------------------------------------------------------------------------------------
+int Files::remove_stale_temporaries() const {
+  const auto stale_before = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(documents_, ec)) {
+    const std::string name = entry.path().filename().string();
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    // ".<name>.tmp-XXXXXX" with a name of at least one character.
+    const bool ours = name.size() > 1 && name[0] == '.' && mark != std::string::npos && mark > 1 &&
+                      name.size() == mark + kTemporaryMark.size() + kTemporarySuffix;
+    std::error_code entry_ec;
+    if (!ours || !entry.is_regular_file(entry_ec) || entry.is_symlink(entry_ec)) continue;
+    const auto written = entry.last_write_time(entry_ec);
+    if (entry_ec || written > stale_before) continue;
+    removed += fs::remove(entry.path(), entry_ec) ? 1 : 0;
+  }
+  return removed;
+}
 
-namespace {
+// ---------------------------------------------------------------------------------------------
 
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -114,6 +201,8 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
+
+namespace {
 
 // Makes the rename itself durable.
 void sync_folder(const fs::path& folder) {
@@ -131,7 +220,8 @@ bool write_atomically(const fs::path& target, const std::function<bool(int fd, c
   // A hidden temporary name in the same folder, so the rename never crosses file systems.
   std::string hidden = ".";
   hidden += target.filename().string();
-  hidden += ".tmp-XXXXXX";
+  hidden += kTemporaryMark;
+  hidden += std::string(kTemporarySuffix, 'X');
   std::string pattern = (folder / hidden).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;

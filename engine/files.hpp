@@ -2,15 +2,43 @@
 // The resource, documents and temporary directories. Names are relative paths inside a directory;
 // a name that would leave it (absolute, "..") is refused. State files are written to a temporary
 // file in the same folder and renamed over the old one, so an interrupted write leaves the old file.
+// Only regular files are read, opened without blocking: a folder, a pipe or a device in a file's
+// place counts as no file, and never holds the game up.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "engine/dir.hpp"
 
 namespace engine {
+
+// The documents directory holds small state files; anything larger than this is not one of ours.
+inline constexpr std::size_t kStateFileLimit = 64 * 1024;
+
+enum class FileStatus {
+  Ok,
+  Missing,     // nothing there, or a name that leaves its folder
+  NotRegular,  // a folder, a pipe, a device: counts as missing
+  TooLarge,    // above the limit: counts as unreadable
+  Unreadable,  // there, but it does not open or read
+};
+
+struct FileRead {
+  FileStatus status = FileStatus::Missing;
+  std::string data;  // the whole file when ok()
+  bool ok() const { return status == FileStatus::Ok; }
+  // There but not to be read: a file the game must leave as it is.
+  bool unreadable() const { return status == FileStatus::TooLarge || status == FileStatus::Unreadable; }
+};
+
+// Reads a regular file of at most `limit` bytes, opened without blocking (following links).
+FileRead read_regular_file(const std::filesystem::path& file, std::size_t limit);
+// True when `file` opens for reading and is a regular file; never blocks.
+bool opens_as_regular_file(const std::filesystem::path& file);
 
 class Files {
  public:
@@ -19,9 +47,13 @@ class Files {
 
   // The full path of `name` in `dir`, or nothing when the name is not a safe relative path.
   std::optional<std::filesystem::path> path(std::string_view name, Dir dir) const;
-  std::optional<std::string> read(std::string_view name, Dir dir) const;
+  // Reads a file; in the documents directory up to kStateFileLimit bytes. A state file that is there
+  // but cannot be read is left as it is for the rest of the run: writes to it are refused, and the
+  // first such read logs one warning line.
+  FileRead load(std::string_view name, Dir dir) const;
+  std::optional<std::string> read(std::string_view name, Dir dir) const;  // load(), when ok
   bool write(std::string_view name, Dir dir, std::string_view data) const;  // atomic
-  bool exists(std::string_view name, Dir dir) const;
+  bool exists(std::string_view name, Dir dir) const;                        // a regular file
   bool remove(std::string_view name, Dir dir) const;
   bool make_dir(std::string_view name, Dir dir) const;  // true when it exists afterwards
 
@@ -31,13 +63,24 @@ class Files {
 
   const std::filesystem::path& root(Dir dir) const;
 
+  // Removes what killed runs left behind: our hidden temporary files (".<name>.tmp-XXXXXX") in the
+  // documents directory that are more than a minute old, so a write under way elsewhere is spared.
+  // Returns how many went.
+  int remove_stale_temporaries() const;
+
+  void set_log(std::function<void(const std::string& line)> log) { log_ = std::move(log); }
+
  private:
   std::filesystem::path resources_, documents_, temporary_;
   std::string hd_suffix_;
+  std::function<void(const std::string&)> log_;
+  mutable std::set<std::filesystem::path> kept_;  // found unreadable: left alone this run
 };
 
 // A plain file name, safe to use as given by a server or a cache file: [A-Za-z0-9._-]+, not "." or "..".
 bool is_plain_file_name(std::string_view name);
+// Writes all of `data` to an open descriptor, through short writes and interruptions.
+bool write_all(int fd, std::string_view data);
 
 // Writes `data` to `target` through a temporary file in the same folder, synced, then renamed over it.
 bool write_file_atomic(const std::filesystem::path& target, std::string_view data);

@@ -61,6 +61,17 @@ std::string json_encode(const Value& value) {
   return Json::writeString(builder, with_whole_numbers(value));
 }
 
+std::string excerpt(std::string_view text, std::size_t max) {
+  constexpr std::string_view kCut = "...";
+  const bool cut = text.size() > max;
+  if (cut) text = text.substr(0, max > kCut.size() ? max - kCut.size() : 0);
+  std::string out;
+  out.reserve(text.size() + kCut.size());
+  for (const char c : text) out += c >= 0x20 && c < 0x7f ? c : '?';
+  if (cut) out.append(kCut.substr(0, std::min(max, kCut.size())));
+  return out;
+}
+
 std::string format_number(double number) {
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.14g", number);

@@ -21,6 +21,10 @@ std::string json_encode(const Value& value);
 // Number formatting in "%.14g" form, the form text records and logs use.
 std::string format_number(double number);
 
+// Outside text fit to quote in a one-line message: at most `max` characters, bytes outside printable
+// ASCII shown as "?", and a longer text cut to end in "...".
+std::string excerpt(std::string_view text, std::size_t max = 40);
+
 // Parses text as a number the way a script would: surrounding white space, sign, decimals, exponent
 // and "0x" hex. Anything else (empty text, trailing garbage) is no number.
 std::optional<double> parse_number(std::string_view text);

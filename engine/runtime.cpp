@@ -75,8 +75,9 @@ Runtime::Runtime(RuntimeConfig config)
     if (config_.documentsDir.empty()) config_.documentsDir = user_data_dir() / config_.documentsFolder;
     fs::create_directories(config_.documentsDir, ec);
     fs::create_directories(config_.temporaryDir, ec);
+    // Headless runs keep their photos inside their own documents, never in a folder other runs share.
     if (config_.picturesDir.empty())
-      config_.picturesDir = config_.headless ? config_.temporaryDir / "Pictures" : user_pictures_dir();
+      config_.picturesDir = config_.headless ? config_.documentsDir / "Pictures" : user_pictures_dir();
     system_ = std::make_unique<System>();
     system_->pictures_dir = config_.picturesDir;
     system_->set_interactive(!config_.headless);
@@ -95,6 +96,8 @@ Runtime::Runtime(RuntimeConfig config)
     scenes_ = std::make_unique<SceneManager>(SceneManagerConfig{scene_root, clock, guard});
     files_ = std::make_unique<Files>(config_.resourceDir, config_.documentsDir, config_.temporaryDir,
                                      config_.hdSuffix);
+    files_->set_log([this](const std::string& line) { log(line); });
+    files_->remove_stale_temporaries();
     AudioConfig audio;
     audio.device = !config_.headless;
     audio.clock = clock;

@@ -53,8 +53,8 @@ struct RuntimeConfig {
   std::string windowTitle = "Tressimo";
 
   // Empty folders are the runtime's to choose: documents in <user data folder>/<documentsFolder>,
-  // the system's temporary folder, pictures in the user's pictures folder (headless: under the
-  // temporary folder, so test runs never write into the user's own folders).
+  // the system's temporary folder, pictures in the user's pictures folder (headless: "Pictures" in
+  // the run's documents, so headless runs never write into the user's own or a shared folder).
   std::filesystem::path resourceDir, documentsDir, temporaryDir, picturesDir;
   std::filesystem::path documentsFolder = "Tressimo";
   DeviceProfile device;
@@ -135,6 +135,7 @@ class Runtime {
   void cancel(ListenerId id) { removeFrameListener(id); }
   bool active(ListenerId id) const { return frame_listeners_.contains(id); }
   std::weak_ptr<const void> lifeline() const { return life_; }
+  std::size_t frame_listener_count() const { return frame_listeners_.size(); }
 
   // Display factories. Each inserts into `parent` when given one. Pictures are looked up with the
   // "-hd" rule in `dir`; a missing picture gives null.

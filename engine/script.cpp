@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -95,7 +94,7 @@ std::string run_command(Runtime& rt, const Command& command, const std::vector<s
     rt.advance(n[0]);
   } else if (name == "answer") {
     if (n[0] != std::floor(n[0]) || !rt.alerts().answer(static_cast<int>(n[0])))
-      return "no open alert takes the answer " + words[1];
+      return "no open alert takes the answer " + excerpt(words[1]);
     frame(rt);  // the answer is delivered on the next frame
   } else if (name == "key") {
     rt.input().queue_key(KeyPhase::Down, words[1]);
@@ -103,12 +102,12 @@ std::string run_command(Runtime& rt, const Command& command, const std::vector<s
     rt.input().queue_key(KeyPhase::Up, words[1]);
     frame(rt);
   } else if (name == "screenshot") {
-    if (!rt.screenshot(words[1])) return "cannot write the screenshot " + words[1];
+    if (!rt.screenshot(words[1])) return "cannot write the screenshot " + excerpt(words[1]);
   } else if (name == "dump") {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     if (!write_file_atomic(words[1], Json::writeString(builder, dump_tree(rt)) + "\n"))
-      return "cannot write the dump " + words[1];
+      return "cannot write the dump " + excerpt(words[1]);
   } else if (name == "suspend" || name == "resume") {
     name == "suspend" ? rt.suspend() : rt.resume();
     frame(rt);  // delivers "applicationSuspend" / "applicationResume"
@@ -168,7 +167,9 @@ Value node_of(const DisplayObject& object) {
 
 ScriptResult run_script(Runtime& runtime, const std::string& text) {
   ScriptResult result;
-  std::istringstream in(text);
+  // Editors may start a UTF-8 file with a byte-order mark; it is no part of the first command.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream in(text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const auto words = split_words(line);
@@ -182,7 +183,7 @@ ScriptResult run_script(Runtime& runtime, const std::string& text) {
     const Command* command = nullptr;
     for (const auto& c : kCommands)
       if (words[0] == c.name) command = &c;
-    if (!command) return fail("unknown command \"" + words[0] + "\"");
+    if (!command) return fail("unknown command \"" + excerpt(words[0]) + "\"");
     const std::string_view kinds = command->numbers ? command->numbers : "";
     const std::size_t wanted = command->numbers ? kinds.size() : 1;
     if (words.size() != wanted + 1) return fail(std::string("expected \"") + command->usage + "\"");
@@ -191,10 +192,10 @@ ScriptResult run_script(Runtime& runtime, const std::string& text) {
       const std::string& word = words[i + 1];
       const auto value = parse_number(word);
       if (!value || !std::isfinite(*value))
-        return fail("\"" + word + "\" is not a number in \"" + command->usage + "\"");
+        return fail("\"" + excerpt(word) + "\" is not a number in \"" + command->usage + "\"");
       const Range r = range_of(kinds[i]);
       if (!(*value >= r.lo && *value <= r.hi))
-        return fail("\"" + word + "\" is outside " + format_number(r.lo) + " to " + format_number(r.hi) +
+        return fail("\"" + excerpt(word) + "\" is outside " + format_number(r.lo) + " to " + format_number(r.hi) +
                     " in \"" + command->usage + "\"");
       numbers.push_back(*value);
     }
@@ -206,11 +207,18 @@ ScriptResult run_script(Runtime& runtime, const std::string& text) {
 }
 
 ScriptResult run_script_file(Runtime& runtime, const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {false, 0, "cannot read the script " + file.string(), false};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return run_script(runtime, text.str());
+  const FileRead read = read_regular_file(file, kScriptLimit);
+  const auto fail = [&file](const char* why) {
+    return ScriptResult{false, 0, "cannot read the script " + excerpt(file.string(), 200) + ": " + why, false};
+  };
+  switch (read.status) {
+    case FileStatus::Ok: return run_script(runtime, read.data);
+    case FileStatus::Missing: return fail("no such file");
+    case FileStatus::NotRegular: return fail("not a regular file");
+    case FileStatus::TooLarge: return fail("larger than 1 MiB");
+    case FileStatus::Unreadable: break;
+  }
+  return fail("it does not open");
 }
 
 Value dump_tree(Runtime& runtime) {

@@ -4,7 +4,9 @@
 // "key NAME", "wait MS", "screenshot FILE", "dump FILE", "answer N", "quit", "suspend", "resume" (the app
 // goes to the background and back, as when the window is minimised and restored). Blank lines and lines
 // starting with "#" are skipped. Coordinates lie within +-1000000, times within 0 to 3600000 ms (an
-// hour) and answers within 0 to 1000000; any other number makes the line malformed.
+// hour) and answers within 0 to 1000000; any other number makes the line malformed. A leading UTF-8
+// byte-order mark is skipped. Errors quote at most 40 characters of what the script said.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +25,8 @@ struct ScriptResult {
 
 // Runs a whole script against the runtime, stepping frames as the commands need.
 ScriptResult run_script(Runtime& runtime, const std::string& text);
+// A script file must be a regular file of at most kScriptLimit bytes; anything else fails at line 0.
+inline constexpr std::size_t kScriptLimit = 1 << 20;
 ScriptResult run_script_file(Runtime& runtime, const std::filesystem::path& file);
 
 // The display tree as JSON: {"scene", "time_ms", "alerts", "opened_urls", "stage"}; a node has type,

@@ -130,9 +130,9 @@ class Transitions {
   void pause(TweenId id);
   void resume(TweenId id);
   bool active(TweenId id) const;
+  std::size_t count() const { return live_; }  // transitions made and not yet finished or cancelled
   // Cancels every transition of `object`; costs only that object's transitions.
   void cancel_all_of(const DisplayObject* object);
-  std::size_t running() const { return live_; }
   std::weak_ptr<const void> lifeline() const { return life_; }
 
   void update(double now_ms);  // called by the runtime once a frame

@@ -1,12 +1,38 @@
 #include "native/analytics.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
-#include <fstream>
+
+#include "engine/files.hpp"
 
 namespace native {
 
 namespace {
+
 constexpr std::uintmax_t kLogFileLimit = 1 << 20;
+
+// Appends one line to the log, which must be a regular file of our own: a link is never followed (it
+// could lead out of the documents directory), and a pipe or a device is left alone, without waiting.
+// Past the limit the file starts afresh through a temporary file renamed over it, as state files are
+// written, so nothing the name might point to is truncated.
+void append_line(const std::filesystem::path& file, const std::string& line) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return;
+    if (static_cast<std::uintmax_t>(st.st_size) > kLogFileLimit) {
+      engine::write_file_atomic(file, line);
+      return;
+    }
+  }
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) engine::write_all(fd, line);
+  ::close(fd);
+}
+
 }  // namespace
 
 AnalyticsClient::AnalyticsClient(std::string name, std::optional<std::filesystem::path> log_file)
@@ -19,11 +45,7 @@ void AnalyticsClient::record(const char* call, engine::Value arguments) {
   if (log_file_) {
     // A report for people to read, so a lost line is no loss to the game; started afresh once it has
     // grown past the limit, so that a long-lived install cannot fill the disk with it.
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(*log_file_, ec);
-    const std::ios::openmode mode = !ec && size > kLogFileLimit ? std::ios::trunc : std::ios::app;
-    std::ofstream out(*log_file_, mode | std::ios::binary);
-    if (out) out << engine::json_encode(entry) << '\n';
+    append_line(*log_file_, engine::json_encode(entry) + '\n');
   }
   if (sent_.size() == kKeptCalls) sent_.pop_front();
   sent_.push_back(std::move(entry));

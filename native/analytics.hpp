@@ -1,7 +1,8 @@
 #pragma once
 // Desktop stand-ins for the three analytics clients a phone build reports to. Given a log file, each
 // appends every call it is sent to it as one JSON line, so a person can see what a build would report;
-// the file starts afresh once it has passed 1 MiB. Each also keeps its newest calls in memory, in
+// the file starts afresh once it has passed 1 MiB. Only a regular file is written: never through a
+// link, never into a pipe. Each also keeps its newest calls in memory, in
 // order, so tests can read them back.
 #include <cstddef>
 #include <deque>

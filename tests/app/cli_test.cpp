@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ app::ParseResult parse(std::vector<const char*> args) {
 TEST(CommandLine, NumbersOutsideTheirRangeFailWithOneLine) {
   const std::vector<std::vector<const char*>> bad = {
       {"--frames", "1e10"},    {"--frames", "-1"},        {"--frames", "2.5"},     {"--frames", "nan"},
+      {"--frames", "5184001"}, {"--frames", "2147483647"},
       {"--screen", "1e12x5"},  {"--screen", "5x1e12"},    {"--screen", "0x5"},     {"--seed", "1e300"},
       {"--seed", "-3"},        {"--api-level", "3e9"},    {"--api-level", "0"},
   };
@@ -31,9 +33,9 @@ TEST(CommandLine, NumbersOutsideTheirRangeFailWithOneLine) {
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(r.error.find('\n'), std::string::npos);
   }
-  const app::ParseResult good = parse({"--frames", "120", "--screen", "720x1280", "--seed", "2147483647"});
+  const app::ParseResult good = parse({"--frames", "5184000", "--screen", "720x1280", "--seed", "2147483647"});
   ASSERT_TRUE(good.options.has_value()) << good.error;
-  EXPECT_EQ(good.options->frames, 120);
+  EXPECT_EQ(good.options->frames, 5184000);  // a day at 60 Hz
   EXPECT_EQ(good.options->screenWidth, 720);
   EXPECT_EQ(good.options->screenHeight, 1280);
   EXPECT_EQ(good.options->seed, 2147483647u);
@@ -81,11 +83,48 @@ TEST(CommandLine, HeadlessRunsLeaveTheFoldersToTheRuntime) {
   c.temporaryDir = dir.path() / "tmp";
   const engine::Runtime rt(c);
   EXPECT_EQ(rt.config().documentsDir, dir.path() / "data" / "tressimo" / "amazon");
-  EXPECT_EQ(rt.config().picturesDir, dir.path() / "tmp" / "Pictures") << "never the user's own pictures";
+  EXPECT_EQ(rt.config().picturesDir, dir.path() / "data" / "tressimo" / "amazon" / "Pictures")
+      << "inside the run's own documents: never the user's own pictures, nor a folder runs share";
+  {
+    // Without a usable temporary folder the photos still stay there, not in the current directory.
+    ScopedEnv tmp("TMPDIR", (dir.path() / "missing").string());
+    engine::RuntimeConfig no_tmp = app::runtime_config(*parsed.options);
+    const engine::Runtime rt_no_tmp(no_tmp);
+    EXPECT_EQ(rt_no_tmp.config().picturesDir, dir.path() / "data" / "tressimo" / "amazon" / "Pictures");
+  }
 
-  const app::ParseResult chosen = parse({"--headless", "--documents", "/srv/docs"});
+  const app::ParseResult chosen = parse({"--headless", "--documents", "/srv/docs", "--pictures", "/srv/photos"});
   ASSERT_TRUE(chosen.options.has_value());
   EXPECT_EQ(app::runtime_config(*chosen.options).documentsDir, "/srv/docs");
+  EXPECT_EQ(app::runtime_config(*chosen.options).picturesDir, "/srv/photos");
+}
+
+// Every failure of the command line, found while parsing or while running, is one line on the error
+// stream and exit status 2.
+TEST(CommandLine, EveryFailureIsOneLineAndStatusTwo) {
+  testing_support::TempDir dir;
+  const std::string docs = (dir.path() / "docs").string();
+  const std::string folder = dir.path().string();
+  const std::string shot = (dir.path() / "no" / "such" / "shot.png").string();
+  const std::string junk = std::string(5000, 'j') + "\n";
+  const std::vector<std::vector<const char*>> cases = {
+      {"--bogus"},
+      {junk.c_str()},
+      {"--headless", "--frames", "99999999"},
+      {"--headless", "--documents", docs.c_str(), "--resources", "/nonexistent/res"},
+      {"--headless", "--documents", docs.c_str(), "--frames", "1", "--screenshot", shot.c_str()},
+      {"--headless", "--documents", docs.c_str(), "--script", folder.c_str()},
+  };
+  for (std::vector<const char*> args : cases) {
+    SCOPED_TRACE(std::string(args.back()).substr(0, 60));
+    args.insert(args.begin(), "salon");
+    std::ostringstream out, err;
+    EXPECT_EQ(app::run_binary(static_cast<int>(args.size()), args.data(), out, err), 2);
+    const std::string text = err.str();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+    EXPECT_LT(text.size(), 400u) << "a bounded line";
+  }
 }
 
 }  // namespace

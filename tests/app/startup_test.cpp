@@ -1,7 +1,11 @@
 // Start-up, the design area and the back key, on the real game headless.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -108,6 +112,26 @@ TEST(Startup, ErrorsAfterTheHandlerIsInstalledReachIt) {
   EXPECT_NO_THROW(app::main(h.app(), app::StartOptions{"play", true}));
   EXPECT_TRUE(broke);
   EXPECT_NE(std::find(console.errors.begin(), console.errors.end(), "clock broke"), console.errors.end());
+}
+
+// Pipes without a writer in place of the session record and the analytics log: start-up must go on
+// (an ordinary open of either waits for ever), the record counts as missing and is made anew, and the
+// log is left alone.
+TEST(Startup, PipesInPlaceOfStateFilesNeverHoldItUp) {
+  testing_support::TempDir documents;
+  for (const char* name : {"session.dat", "analytics.log"})
+    ASSERT_EQ(::mkfifo((documents.path() / name).c_str(), 0600), 0);
+  HarnessOptions o;
+  o.documents = documents.path();
+  EXPECT_EXIT(
+      {
+        ::alarm(30);  // a start-up that hangs dies here
+        Harness h(o);
+        std::_Exit(h.app().session.sound == true ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::is_regular_file(documents.path() / "session.dat"));
+  EXPECT_EQ(std::filesystem::status(documents.path() / "analytics.log").type(), std::filesystem::file_type::fifo);
 }
 
 TEST(Startup, BannerNamesBuildAndTarget) {

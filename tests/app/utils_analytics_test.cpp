@@ -1,5 +1,8 @@
 // The analytics facade and the handler of errors that escape a callback.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/console.hpp"
 #include "tests/app/utils_fixture.hpp"
@@ -214,6 +217,44 @@ TEST(UtilsAnalytics, TheLogFileStartsAfreshOnceItHasPassedOneMebibyte) {
       EXPECT_EQ(text.substr(0, c.old_size), std::string(c.old_size - 1, 'x') + "\n");
     }
   }
+}
+
+// "analytics.log" is written only as a regular file of the documents directory: a link in its place
+// (to a file elsewhere, large or small, or to nowhere) and a pipe are left alone, unwritten.
+TEST(UtilsAnalytics, TheLogFileIsNeverWrittenThroughALinkOrIntoAPipe) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> outside_size;  // the file the link leads to; none: a link to nowhere
+  };
+  for (const Case c : {Case{"small", 10}, Case{"past_the_limit", (1 << 20) + 1}, Case{"dangling", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    Game g;
+    utils_test::TempDir elsewhere;
+    const fs::path outside = elsewhere.path() / "victim.txt";
+    const std::string before(c.outside_size.value_or(0), 'v');
+    if (c.outside_size) std::ofstream(outside, std::ios::binary) << before;
+    fs::create_symlink(outside, g.documents.path() / "analytics.log");
+    g.utils().analytics_log_to_file = true;
+    g.utils().init_firebase_analytics();
+    g.utils().logEvent("menu", "play_button", "now");
+    EXPECT_EQ(fs::exists(outside), c.outside_size.has_value());
+    if (c.outside_size) {
+      EXPECT_EQ(fs::file_size(outside), before.size());
+    }
+    EXPECT_TRUE(fs::is_symlink(g.documents.path() / "analytics.log"));
+  }
+  Game g;
+  const fs::path pipe = g.documents.path() / "analytics.log";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Held open at both ends here, so that a writer that does open it cannot hang the test.
+  const int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  g.utils().analytics_log_to_file = true;
+  g.utils().init_firebase_analytics();
+  char byte;
+  EXPECT_EQ(::read(fd, &byte, 1), -1) << "something was written into the pipe";
+  ::close(fd);
 }
 
 TEST(UtilsErrors, ReleaseBuildReportsAndAbsorbsEveryError) {

@@ -1,5 +1,7 @@
 // The rate dialog's rules on an injected clock, and its state file "options.data".
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "app/database.hpp"
 #include "app/load_save.hpp"
@@ -134,6 +136,55 @@ TEST(UtilsRateDialog, SwitchedOffByTheBuild) {
   EXPECT_FALSE(g.utils().rateDialog());
   EXPECT_FALSE(g.alert_open());
   EXPECT_EQ(g.read("options.data"), options(1, kNow));
+}
+
+// Records of other builds or other hands are not carried on from one answer to the next.
+TEST(UtilsRateDialog, AnAnswerWritesTheTwoFieldsAlone) {
+  RateGame g;
+  g.app->session.first_run = kNow - 601;
+  g.write("options.data", options(1, kNow - 2 * kDay) + "stale_key<=>" + std::string(1000, 's') + "~old:list<=>1~");
+  ASSERT_TRUE(g.utils().rateDialog());
+  g.clock = kNow + 5;
+  g.answer(2);
+  EXPECT_EQ(g.read("options.data"), options(1, kNow + 5));
+}
+
+// A state file that is there but cannot be read (here: far larger than any state file) is left as it
+// is, with one warning line, and asks nothing, though what it holds would be due.
+TEST(UtilsRateDialog, AStateFileThatCannotBeReadIsLeftAloneAndAsksNothing) {
+  RateGame g;
+  g.app->session.first_run = kNow - 601;
+  std::string stored = options(1, kNow - 2 * kDay);
+  while (stored.size() <= engine::kStateFileLimit) stored += "padding<=>x~";
+  g.write("options.data", stored);
+  for (int menu = 0; menu < 3; ++menu) EXPECT_FALSE(g.utils().rateDialog());
+  EXPECT_FALSE(g.alert_open());
+  EXPECT_EQ(g.read("options.data"), stored);
+  int warnings = 0;
+  for (const auto& line : g.log) warnings += line.find("options.data") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+}
+
+// The menu asks at each show: one read of the state file, not one to check it and one to use it.
+TEST(UtilsRateDialog, EachMenuReadsTheStateFileOnce) {
+  RateGame g;
+  g.write("options.data", options(1, kNow));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Closes are watched too: the kernel merges an event into an identical one just before it.
+  ASSERT_GE(::inotify_add_watch(watch, (g.documents.path() / "options.data").c_str(), IN_OPEN | IN_CLOSE), 0);
+  EXPECT_FALSE(g.utils().rateDialog());
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      opens += (event->mask & IN_OPEN) != 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(opens, 1);
 }
 
 class UtilsBadOptions : public testing::TestWithParam<const char*> {};

@@ -1,7 +1,11 @@
 // The session record in "session.dat" and the JSON table files of the documents directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/loadsave_table.hpp"
+#include "engine/files.hpp"
 #include "tests/app/utils_fixture.hpp"
 
 using utils_test::Game;
@@ -82,6 +86,26 @@ INSTANTIATE_TEST_SUITE_P(
                    1'600'000'000}),
     [](const testing::TestParamInfo<BadSession>& test_case) { return test_case.param.name; });
 
+// A record that is there but cannot be read (here: far larger than any record) is kept as it is, for
+// the player may still want it; the run uses a new record in memory, and says so once.
+TEST(UtilsSession, ARecordThatCannotBeReadIsLeftAloneAndTheRunUsesDefaults) {
+  Game g;
+  const std::string stored = R"({"first_run":1600000000,"music":false,"sound":false})" +
+                             std::string(engine::kStateFileLimit, ' ');
+  g.write("session.dat", stored);
+
+  g.utils().load_session();
+  g.app->session.sound = false;  // a toggle later in the run
+  g.utils().saveSession();
+
+  EXPECT_EQ(g.read("session.dat"), stored);
+  EXPECT_EQ(g.app->session.music, true);
+  EXPECT_EQ(g.app->session.first_run, 1'700'000'000);
+  int warnings = 0;
+  for (const auto& line : g.log) warnings += line.find("session.dat") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+}
+
 TEST(UtilsTables, LoadTableOfMissingOrUndecodableFileIsAbsent) {
   Game g;
   EXPECT_FALSE(g.utils().loadTable("nothing.json"));
@@ -110,6 +134,15 @@ TEST(UtilsTables, FileExistsAndUnsafeNames) {
   EXPECT_FALSE(g.utils().fileExists("session.dat"));
   g.write("session.dat", "{}");
   EXPECT_TRUE(g.utils().fileExists("session.dat"));
+  // Only a regular file: a folder or a pipe in a file's place is no file (and a pipe without a writer
+  // must not hold the caller; this one is held open here so that an open cannot hang the test).
+  std::filesystem::create_directory(g.documents.path() / "folder.json");
+  EXPECT_FALSE(g.utils().fileExists("folder.json"));
+  const auto pipe = g.documents.path() / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  EXPECT_FALSE(g.utils().fileExists("pipe.json"));
+  ::close(fd);
   EXPECT_FALSE(g.utils().fileExists("../session.dat"));
   EXPECT_FALSE(g.utils().saveTable(json("{}"), "../outside.json"));
   EXPECT_FALSE(std::filesystem::exists(g.documents.path().parent_path() / "outside.json"));

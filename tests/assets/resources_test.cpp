@@ -316,6 +316,20 @@ TEST(Resources, FontsArePresent) {
     }
 }
 
+// A game installed by one user is run by others: every built file is theirs to read.
+TEST(Resources, EveryBuiltFileIsReadableByEveryone) {
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(resource_dir())) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        using P = fs::perms;
+        const P perms = entry.status().permissions() & P::mask;
+        EXPECT_EQ(perms, P::owner_read | P::owner_write | P::group_read | P::others_read) << entry.path();
+        if (HasFailure()) break;  // one is enough to show it
+    }
+    EXPECT_GT(files, 0);
+}
+
 // The bitmap font: a descriptor covering the printable characters whose glyph rectangles lie on the
 // page, and a page of white glyphs.
 TEST(Resources, BitmapFontDescribesItsGlyphPage) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +117,18 @@ TEST_F(Recorder, ReadsTheRealLengthOfWavOggAndCaf) {
 TEST_F(Recorder, MissingOrBrokenFilesDoNotLoad) {
   std::ofstream(dir.path() / "broken.ogg") << "not a sound";
   EXPECT_EQ(audio->load(dir.path() / "broken.ogg"), 0u);
+  // Real sounds cut short, as a full disk or a killed copy leaves them.
+  for (const auto& [name, format] : {std::pair{"whole.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                                     std::pair{"whole.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16}}) {
+    std::ifstream whole(write_tone(dir.path() / name, 375, format), std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(whole), {});
+    for (const std::size_t cut : {std::size_t{28}, std::size_t{60}, std::size_t{200}}) {
+      SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(cut));
+      const fs::path file = dir.path() / ("cut" + std::to_string(cut) + "_" + name);
+      std::ofstream(file, std::ios::binary) << bytes.substr(0, cut);
+      EXPECT_EQ(audio->load(file), 0u);
+    }
+  }
   EXPECT_EQ(audio->load(dir.path() / "missing.wav"), 0u);
   EXPECT_EQ(audio->play(0, recorded()), 0);
   EXPECT_EQ(audio->length_ms(12345), 0);

@@ -1,8 +1,11 @@
 #include "engine/files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "headless.hpp"
@@ -139,6 +142,91 @@ TEST_F(FilesTest, ImageFileTakesTheHdTwinOnlyWhenAskedAndPresent) {
       {"v2_banner.jpg", Dir::Resource, true, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(files.image_file(c.name, c.dir, c.hd), c.want) << c.name;
+}
+
+// Whatever stands in a file's place, reading it never blocks, and only a regular file reads; in the
+// documents directory only up to the state-file limit.
+TEST_F(FilesTest, OnlyRegularFilesReadAndStateFilesUpToTheirLimit) {
+  const fs::path docs = dir.path() / "docs";
+  put(docs / "small.dat", "x");
+  put(docs / "limit.dat", std::string(engine::kStateFileLimit, 'x'));
+  put(docs / "over.dat", std::string(engine::kStateFileLimit + 1, 'x'));
+  put(dir.path() / "res" / "big.json", std::string(engine::kStateFileLimit + 1, 'x'));
+  ASSERT_EQ(::mkfifo((docs / "pipe.dat").c_str(), 0600), 0);  // no writer: an ordinary open waits for ever
+  fs::create_directory(docs / "folder.dat");
+  fs::create_symlink("/dev/zero", docs / "zero.dat");
+  fs::create_symlink(docs / "nowhere", docs / "dangling.dat");
+  struct Case {
+    const char* name;
+    Dir dir;
+    engine::FileStatus want;
+  };
+  using S = engine::FileStatus;
+  const Case cases[] = {
+      {"small.dat", Dir::Documents, S::Ok},         {"limit.dat", Dir::Documents, S::Ok},
+      {"over.dat", Dir::Documents, S::TooLarge},    {"big.json", Dir::Resource, S::Ok},
+      {"pipe.dat", Dir::Documents, S::NotRegular},  {"folder.dat", Dir::Documents, S::NotRegular},
+      {"zero.dat", Dir::Documents, S::NotRegular},  {"dangling.dat", Dir::Documents, S::Missing},
+      {"none.dat", Dir::Documents, S::Missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::FileRead got = files.load(c.name, c.dir);
+    EXPECT_EQ(got.status, c.want);
+    EXPECT_EQ(files.read(c.name, c.dir).has_value(), c.want == S::Ok);
+    EXPECT_EQ(files.exists(c.name, c.dir), c.want == S::Ok || c.want == S::TooLarge);
+    if (c.want == S::Ok) {
+      EXPECT_EQ(got.data.size(), fs::file_size(files.path(c.name, c.dir).value()));
+    }
+  }
+}
+
+TEST_F(FilesTest, AStateFileThatCannotBeReadIsLeftAloneForTheRun) {
+  std::vector<std::string> log;
+  files.set_log([&log](const std::string& line) { log.push_back(line); });
+  const fs::path file = dir.path() / "docs" / "options.data";
+  const std::string big(engine::kStateFileLimit + 1, 'x');
+  put(file, big);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(files.load("options.data", Dir::Documents).unreadable());
+    EXPECT_FALSE(files.write("options.data", Dir::Documents, "fresh"));
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), big);
+  ASSERT_EQ(log.size(), 1u) << "one warning line";
+  EXPECT_NE(log[0].find("options.data"), std::string::npos) << log[0];
+  // Once it reads again, it is the game's to write again.
+  put(file, "small");
+  EXPECT_TRUE(files.load("options.data", Dir::Documents).ok());
+  EXPECT_TRUE(files.write("options.data", Dir::Documents, "fresh"));
+  EXPECT_EQ(files.read("options.data", Dir::Documents), "fresh");
+}
+
+// What killed runs left behind goes at start-up; a write under way in another run (a fresh
+// temporary) and anything not of our making stay.
+TEST(FilesStartUp, StaleTemporariesOfKilledRunsAreRemoved) {
+  fs::path docs;
+  const auto aged = [](const fs::path& file, std::chrono::minutes age) {
+    std::ofstream(file) << "partial";
+    fs::last_write_time(file, fs::file_time_type::clock::now() - age);
+  };
+  engine_test::Headless rt([&](engine::RuntimeConfig& c) {
+    docs = c.documentsDir;
+    fs::create_directories(docs / ".cache.tmp-abcdef");
+    aged(docs / ".session.dat.tmp-a1B2c3", std::chrono::minutes(5));
+    aged(docs / ".options.data.tmp-Zz9Yy8", std::chrono::minutes(90));
+    aged(docs / ".options.data.tmp-fresh1", std::chrono::minutes(0));
+    aged(docs / ".session.dat.tmp-toolong1", std::chrono::minutes(5));
+    aged(docs / "session.dat.tmp-a1B2c3", std::chrono::minutes(5));
+    aged(docs / ".tmp-a1B2c3", std::chrono::minutes(5));
+    aged(docs / "session.dat", std::chrono::minutes(5));
+  });
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(docs)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".cache.tmp-abcdef", ".options.data.tmp-fresh1",
+                                             ".session.dat.tmp-toolong1", ".tmp-a1B2c3", "session.dat",
+                                             "session.dat.tmp-a1B2c3"}));
 }
 
 }  // namespace

@@ -172,4 +172,47 @@ TEST_F(ScriptTest, ScriptFileIsReadAndAMissingOneFails) {
   EXPECT_FALSE(engine::run_script_file(*rt, rt.dir.path() / "missing.txt").ok);
 }
 
+// A script file is a small regular file: a folder, a device that never ends, or a file above the
+// bound fails before anything runs.
+TEST_F(ScriptTest, AScriptFileMustBeASmallRegularFile) {
+  const auto folder = rt.dir.path() / "steps.d";
+  std::filesystem::create_directory(folder);
+  const auto big = rt.dir.path() / "big.txt";
+  std::ofstream(big) << "tap 160 240\n" << std::string(engine::kScriptLimit, '#');
+  for (const std::filesystem::path& file : {folder, std::filesystem::path("/dev/zero"), big}) {
+    SCOPED_TRACE(file.string());
+    const auto result = engine::run_script_file(*rt, file);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.line, 0);
+    EXPECT_NE(result.error.find(file.string()), std::string::npos) << result.error;
+  }
+  EXPECT_TRUE(touches.empty());
+}
+
+// Errors quote what the script said in at most 40 printable characters, however long or binary.
+TEST_F(ScriptTest, ErrorsQuoteAShortPrintableExcerpt) {
+  const std::string long_word(50000, 'w');
+  struct Case {
+    std::string script;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {long_word, "\"" + std::string(37, 'w') + "...\""},
+      {"tap " + long_word + " 1", "\"" + std::string(37, 'w') + "...\""},
+      {std::string("\x01\xff\x7f") + "junk", "\"???junk\""},
+  };
+  for (const Case& c : cases) {
+    const auto result = run_script(*rt, c.script);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find(c.quoted), std::string::npos) << result.error;
+    EXPECT_LT(result.error.size(), 100u);
+  }
+}
+
+TEST_F(ScriptTest, ALeadingByteOrderMarkIsSkipped) {
+  const auto result = run_script(*rt, "\xEF\xBB\xBFtap 160 240\n");
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(touches.size(), 2u);
+}
+
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(TransitionsTest, CancelAllOfTakesOnlyThatObjectsTweensWhereverTheyWereMad
   tr.cancel_all_of(a.get());
   EXPECT_FALSE(tr.active(a1) || tr.active(a2) || tr.active(a3));
   EXPECT_TRUE(tr.active(b1) && tr.active(b2));
-  EXPECT_EQ(tr.running(), 2u);
+  EXPECT_EQ(tr.count(), 2u);
   tr.cancel_all_of(a.get());  // nothing left of a: harmless
   at(100);
   EXPECT_EQ(a->x, 0);

@@ -1,10 +1,21 @@
 // Random play over every scene: touches, drags, back keys, waits and alert answers from a seeded
-// random source. Nothing may crash or escape a callback, no endless timer may outlive its scene, and
-// the state files must still decode at the end.
+// random source. Nothing may crash or escape a callback, no endless timer may outlive its scene, the
+// state files must still decode at the end, and the game must not grow: resting in the menu after the
+// last tenth of the run, it holds no more memory, timers, transitions, listeners or display objects
+// than resting there after the first tenth.
 //
 // SALON_STRESS_EVENTS sets the number of events over all seeds (20000 unless set), SALON_STRESS_SEEDS
 // the seeds ("1,2,3" unless set), e.g. SALON_STRESS_EVENTS=200000 SALON_STRESS_SEEDS=11,12,13,14.
 #include <gtest/gtest.h>
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator counts for itself (GCC ships no header declaring it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/events.hpp"
 #include "engine/runtime.hpp"
 #include "engine/system.hpp"
 #include "engine/timers.hpp"
@@ -46,6 +58,36 @@ int endless_timers(Harness& h) {
   int n = 0;
   for (const engine::TimerInfo& t : h.rt().timers().list()) n += t.iterations == 0;
   return n;
+}
+
+// Bytes the process has allocated and not freed.
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = ::mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+std::size_t display_objects(const engine::DisplayObject& object) {
+  std::size_t n = 1;
+  if (const auto* group = dynamic_cast<const engine::Group*>(&object))
+    for (const auto& child : group->children())
+      if (child) n += display_objects(*child);
+  return n;
+}
+
+// What the game holds at one moment: what would grow if something leaked a little each time.
+struct Footprint {
+  std::size_t heap = 0, timers = 0, transitions = 0, listeners = 0, objects = 0;
+};
+
+Footprint footprint(Harness& h) {
+  engine::Runtime& rt = h.rt();
+  return {heap_in_use(), rt.timers().list().size(), rt.transitions().count(),
+          rt.input().listener_count() + rt.events().listener_count() + rt.frame_listener_count(),
+          display_objects(rt.stage())};
 }
 
 // Back to the menu as a child gets there: the back key where the device has one, else Home, after
@@ -87,6 +129,7 @@ class RandomChild {
  public:
   RandomChild(Harness& h, std::uint64_t seed) : h_(h), rng_(seed) {}
 
+  // Each call goes on where the last one stopped.
   void play(long events, Counts& counts) {
     std::string scene = h_.scene();
     for (long i = 0; i < events; ++i) {
@@ -174,6 +217,12 @@ class RandomChild {
   std::mt19937_64 rng_;
 };
 
+// What the heap may grow by between the two rests in the menu without anything leaking: pictures,
+// fonts and sounds first used after the first tenth. Everything the salon loads comes to about 2.3 MB
+// over a menu-only start (a seed that stayed in the menu grew by 2.1 MB; a run of 60000 events grows by
+// 1 KB after its first tenth). 200 bytes lost every eighth frame already exceed it in the default run.
+constexpr std::size_t kHeapSlack = 3 << 20;
+
 TEST(Stress, RandomPlayOverEverySceneLeavesNothingBroken) {
   const std::vector<std::uint64_t> seeds = seeds_from_environment();
   const long per_seed = events_from_environment() / static_cast<long>(seeds.size());
@@ -196,6 +245,7 @@ TEST(Stress, RandomPlayOverEverySceneLeavesNothingBroken) {
     o.seed = seed;
     o.screenWidth = 320;  // smaller photos
     o.screenHeight = 480;
+    o.keep_audio_calls = false;  // nothing here reads them, and they would grow with the run
     Harness h(o);
     std::vector<std::string> errors;
     h.rt().set_error_handler([&errors](const std::string& message, const std::string&) {
@@ -204,11 +254,26 @@ TEST(Stress, RandomPlayOverEverySceneLeavesNothingBroken) {
     });
 
     Counts counts;
-    RandomChild(h, seed).play(per_seed, counts);
+    RandomChild child(h, seed);
+    const long first_tenth = per_seed / 10;
+    child.play(first_tenth, counts);
+    rest_in_menu(h);
+    const Footprint early = footprint(h);
+    child.play(per_seed - first_tenth, counts);
     EXPECT_TRUE(errors.empty()) << errors.size() << " errors, the first: " << errors.front();
 
     rest_in_menu(h);
     EXPECT_EQ(h.scene(), "menu");
+    const Footprint late = footprint(h);
+    std::printf("[ stress ] seed %llu: after the first tenth / at the end: heap %zu / %zu bytes, timers %zu / %zu, "
+                "transitions %zu / %zu, listeners %zu / %zu, display objects %zu / %zu\n",
+                static_cast<unsigned long long>(seed), early.heap, late.heap, early.timers, late.timers,
+                early.transitions, late.transitions, early.listeners, late.listeners, early.objects, late.objects);
+    EXPECT_LE(late.timers, early.timers);
+    EXPECT_LE(late.transitions, early.transitions);
+    EXPECT_LE(late.listeners, early.listeners);
+    EXPECT_LE(late.objects, early.objects);
+    EXPECT_LE(late.heap, early.heap + kHeapSlack);
     EXPECT_LE(endless_timers(h), baseline);
     expect_session_decodes(h);
     expect_options_decode(h);

@@ -38,7 +38,7 @@ Harness::Harness(HarnessOptions o) : options_(o), base_time_(o.systemTime) {
   if (o.configure) o.configure(c);
   runtime_ = std::make_unique<engine::Runtime>(c);
   runtime_->set_log_sink([](const std::string&) {});
-  runtime_->audio().keep_calls(true);
+  runtime_->audio().keep_calls(o.keep_audio_calls);
   app_ = std::make_unique<app::App>(*runtime_);
   if (o.start) app::main(*app_, app::StartOptions{o.target, o.debug});
 }

@@ -2,7 +2,8 @@
 // Drives the whole game headless for tests: a fresh documents directory, a seeded random source, the
 // real resources, and the moves a child makes (tap, drag, back key) on the virtual clock. Without
 // start-up it is the one way tests build a headless runtime with an App, to which the tests of single
-// services add the globals they need. The audio recorder keeps its log of calls for the tests.
+// services add the globals they need. The audio recorder keeps its log of calls for the tests that
+// read it; long runs turn it off, since it grows with every sound.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@ struct HarnessOptions {
   std::filesystem::path documents;    // empty: a fresh temporary directory
   std::filesystem::path resources;    // empty: the built resources
   bool start = true;                  // run the start-up sequence
+  bool keep_audio_calls = true;       // the audio recorder's log of calls, for tests that read it
   // Has the last word on the engine configuration (a clock of the test's own, say).
   std::function<void(engine::RuntimeConfig&)> configure;
 };

@@ -69,12 +69,29 @@ def run(cmd, cwd=None):
         raise BuildError("%s failed (%d):\n%s" % (" ".join(cmd), proc.returncode, proc.stdout.strip()))
 
 
+# Built files are read by whoever runs the game, not only by whoever built it.
+BUILT_MODE = 0o644
+
+
 def atomic_target(path):
     """A temporary file beside `path`, so that an interrupted step never leaves a fresh-looking output."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     fd, tmp = tempfile.mkstemp(prefix=".tmp-", suffix=os.path.splitext(path)[1], dir=os.path.dirname(path))
     os.close(fd)
     return tmp
+
+
+def publish(tmp, path):
+    """Moves a finished temporary file into place; mkstemp made it private to the builder."""
+    os.chmod(tmp, BUILT_MODE)
+    os.replace(tmp, path)
+
+
+def make_readable(paths):
+    """Outputs of earlier builds, or of tools that honour a strict umask, get the mode of built files."""
+    for path in paths:
+        if os.path.isfile(path) and os.stat(path).st_mode & 0o777 != BUILT_MODE:
+            os.chmod(path, BUILT_MODE)
 
 
 # ---------------------------------------------------------------- generators
@@ -191,7 +208,7 @@ def render_picture(rsvg, svg, res_path, out_root):
         tmp = atomic_target(out)
         try:
             run([rsvg, "-w", str(pixels(w, scale)), "-h", str(pixels(h, scale)), "-o", tmp, svg])
-            os.replace(tmp, out)
+            publish(tmp, out)
         finally:
             if os.path.exists(tmp):
                 os.remove(tmp)
@@ -258,7 +275,7 @@ def build_sound(sox, recipe, helpers, gen_root, out_root):
         tmp = atomic_target(wav)
         try:
             run(["bash", os.path.basename(recipe), os.path.abspath(tmp)], cwd=os.path.dirname(recipe))
-            os.replace(tmp, wav)
+            publish(tmp, wav)
         finally:
             if os.path.exists(tmp):
                 os.remove(tmp)
@@ -271,7 +288,7 @@ def build_sound(sox, recipe, helpers, gen_root, out_root):
             try:
                 args = ["-b", "16"] if out.endswith((".wav", ".caf")) else []
                 run([sox, wav] + args + [tmp])
-                os.replace(tmp, out)
+                publish(tmp, out)
             finally:
                 if os.path.exists(tmp):
                     os.remove(tmp)
@@ -286,7 +303,7 @@ def copy_if_stale(source, dest):
         return False
     tmp = atomic_target(dest)
     shutil.copyfile(source, tmp)
-    os.replace(tmp, dest)
+    publish(tmp, dest)
     return True
 
 
@@ -382,6 +399,7 @@ def main():
     if errors:
         return report(errors)
     remove_stale_outputs(args.gen, args.out, produced)
+    make_readable(produced)
     if not args.quiet:
         print("resources: %d of %d items rebuilt" % (counts["built"], len(futures) + len(generators)))
     return 0
