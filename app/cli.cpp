@@ -44,6 +44,7 @@ std::string usage() {
          "  --platform NAME     device platform name (Android, iPhone OS, WinPhone, ...)\n"
          "  --api-level N       Android API level\n"
          "  --seed N            seed of the random source\n"
+         "  --ad-networks FILE  how the simulated native plugins behave (JSON)\n"
          "  --debug             debug output and switches\n"
          "  --help              this text\n";
 }
@@ -89,6 +90,8 @@ ParseResult parse_options(int argc, const char* const* argv) {
       if (!value(o.platform) || o.platform.empty()) return fail("--platform needs a name");
     } else if (arg == "--api-level") {
       if (!value(v) || !parse_int(v, o.apiLevel) || o.apiLevel < 1) return fail("--api-level needs a number");
+    } else if (arg == "--ad-networks") {
+      if (!value(o.ad_networks) || o.ad_networks.empty()) return fail("--ad-networks needs a file");
     } else if (arg == "--seed") {
       int seed = 0;
       if (!value(v) || !parse_int(v, seed) || seed < 0) return fail("--seed needs a whole number");

@@ -21,6 +21,7 @@ struct Options {
   int apiLevel = -1;
   bool debug = false;
   std::uint64_t seed = 0;  // 0: from the clock
+  std::string ad_networks;  // the simulated plugins' JSON file; empty: their defaults
   bool help = false;
 };
 

@@ -9,6 +9,7 @@
 #include "app/globals.hpp"
 #include "app/main.hpp"
 #include "engine/script.hpp"
+#include "native/plugins.hpp"
 
 int main(int argc, char** argv) {
   const app::ParseResult parsed = app::parse_options(argc, argv);
@@ -36,8 +37,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::optional<native::PluginConfig> plugins = native::PluginConfig::defaults();
+  if (!o.ad_networks.empty()) {
+    plugins = native::PluginConfig::from_file(o.ad_networks);
+    if (!plugins) {
+      std::fprintf(stderr, "salon: %s is not a readable JSON object\n", o.ad_networks.c_str());
+      return 2;
+    }
+  }
+
   engine::Runtime runtime(config);
   app::App game(runtime);
+  game.plugins = std::make_unique<native::Plugins>(o.target, runtime.device(), std::move(*plugins));
   app::main(game, app::StartOptions{o.target, o.debug});
 
   int status = 0;

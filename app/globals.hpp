@@ -9,6 +9,10 @@
 
 namespace native {
 class PermissionPopup;
+class Plugins;
+}
+namespace ads {
+class lib_ads_v2;
 }
 
 namespace app {
@@ -40,6 +44,8 @@ struct App {
   std::unique_ptr<const Settings> pimvel_settings;
   Session session;
   std::unique_ptr<Utils> utils;
+  std::unique_ptr<native::Plugins> plugins;  // the native plugins of this build and device
+  std::unique_ptr<ads::lib_ads_v2> lib_ads;   // the ad mediation manager
   std::unique_ptr<Sounds> sounds;
   std::string suffix;  // "" or "-hd"
   std::string effect_next = "fade";
