@@ -4,7 +4,7 @@ RELEASE := build/release
 DEBUG := build/debug
 SANITIZE := build/sanitize
 
-.PHONY: run test deps release debug bench gallery sanitize clean
+.PHONY: run test deps release debug bench gallery serve sanitize clean
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,13 @@ sanitize: deps
 
 bench: release
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=10 --benchmark_report_aggregates_only=true; done
+
+# The stand-in of the maker's servers with the shipped fixtures, until Ctrl-C; it prints the game command.
+serve: deps
+	@cmake --preset release >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS) --target maker_server salon
+	@echo "request log: $(RELEASE)/maker_server_requests.jsonl"
+	@$(RELEASE)/maker_server --game $(RELEASE)/salon --log $(RELEASE)/maker_server_requests.jsonl
 
 gallery: release
 	@cmake --build $(RELEASE) --target gallery

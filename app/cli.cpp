@@ -1,5 +1,6 @@
 #include "app/cli.hpp"
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -27,6 +28,17 @@ bool parse_size(const std::string& text, int& w, int& h) {
          h <= 8192;
 }
 
+// "HOST:PORT" with a non-empty host of URL host characters and a port of 1 to 65535.
+bool parse_server(const std::string& text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  for (char c : text.substr(0, colon))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '[' && c != ']' && c != ':')
+      return false;
+  int port = 0;
+  return parse_int(text.substr(colon + 1), port) && port >= 1 && port <= 65535;
+}
+
 }  // namespace
 
 std::string usage() {
@@ -45,6 +57,10 @@ std::string usage() {
          "  --api-level N       Android API level\n"
          "  --seed N            seed of the random source\n"
          "  --ad-networks FILE  how the simulated native plugins behave (JSON)\n"
+         "  --server HOST:PORT  fetch from this server in place of every server host\n"
+         "  --ca-file FILE      also trust the CA certificates in FILE (PEM)\n"
+         "  --net-latency MS    headless: virtual delay of every network answer (default 50)\n"
+         "  --now EPOCH         headless: the system clock starts at EPOCH seconds (default: now)\n"
          "  --debug             debug output and switches\n"
          "  --help              this text\n";
 }
@@ -96,6 +112,19 @@ ParseResult parse_options(int argc, const char* const* argv) {
       int seed = 0;
       if (!value(v) || !parse_int(v, seed) || seed < 0) return fail("--seed needs a whole number");
       o.seed = static_cast<std::uint64_t>(seed);
+    } else if (arg == "--server") {
+      if (!value(o.server) || !parse_server(o.server)) return fail("--server needs HOST:PORT, e.g. 127.0.0.1:8443");
+    } else if (arg == "--ca-file") {
+      if (!value(o.caFile) || o.caFile.empty()) return fail("--ca-file needs a file");
+    } else if (arg == "--net-latency") {
+      const auto ms = value(v) ? engine::parse_number(v) : std::nullopt;
+      if (!ms || !(*ms >= 0 && *ms <= 60000)) return fail("--net-latency needs 0 to 60000 ms");
+      o.netLatencyMs = *ms;
+    } else if (arg == "--now") {
+      // Up to the year 9999: later times stay exact in a double and format as dates everywhere.
+      const auto epoch = value(v) ? engine::parse_number(v) : std::nullopt;
+      if (!epoch || !(*epoch >= 0 && *epoch <= 253402300799.0)) return fail("--now needs seconds since 1970");
+      o.now = *epoch;
     } else {
       return fail("unknown option '" + arg + "'");
     }
@@ -120,6 +149,10 @@ engine::RuntimeConfig runtime_config(const Options& o) {
   if (o.simulator) c.device.environment = "simulator";
   if (!o.platform.empty()) c.device.platform = o.platform;
   if (o.apiLevel > 0) c.device.apiLevel = o.apiLevel;
+  c.server = o.server;
+  c.caFile = o.caFile;
+  c.netLatencyMs = o.netLatencyMs;
+  c.startTime = o.now;
   c.seed = o.seed ? o.seed
                   : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   return c;

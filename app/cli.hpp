@@ -22,6 +22,10 @@ struct Options {
   bool debug = false;
   std::uint64_t seed = 0;  // 0: from the clock
   std::string ad_networks;  // the simulated plugins' JSON file; empty: their defaults
+  std::string server;      // "HOST:PORT" standing in for every server host; empty: none
+  std::string caFile;      // an extra CA file the network trusts
+  double netLatencyMs = 50;             // headless: virtual delay of every network answer
+  std::optional<double> now;            // headless: the system clock's start, seconds since the epoch
   bool help = false;
 };
 

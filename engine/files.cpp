@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -73,6 +74,14 @@ bool Files::make_dir(std::string_view name, Dir dir) const {
   std::error_code ec;
   fs::create_directories(*folder, ec);
   return fs::is_directory(*folder, ec);
+}
+
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+  });
 }
 
 std::optional<std::string> Files::image_file(std::string_view name, Dir dir, bool hd) const {

@@ -36,6 +36,9 @@ class Files {
   std::string hd_suffix_;
 };
 
+// A plain file name, safe to use as given by a server or a cache file: [A-Za-z0-9._-]+, not "." or "..".
+bool is_plain_file_name(std::string_view name);
+
 // Writes `data` to `target` through a temporary file in the same folder, synced, then renamed over it.
 bool write_file_atomic(const std::filesystem::path& target, std::string_view data);
 // The same for writers that open the file themselves (pictures): `write` fills the temporary file

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "engine/audio.hpp"
+#include "engine/net.hpp"
 #include "engine/particles.hpp"
 #include "engine/renderer.hpp"
 #include "engine/user_dirs.hpp"
@@ -93,8 +94,21 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Grou
     audio_ = std::make_unique<Audio>(std::move(audio));
     renderer_ = std::make_unique<Renderer>(config_, screen_, *files_);
     particles_ = std::make_unique<Particles>(*this);
+    NetConfig net;
+    net.headless = config_.headless;
+    net.latencyMs = config_.netLatencyMs;
+    net.caFile = config_.caFile;
+    net.server = config_.server;
+    net.clock = clock;
+    net.guard = guard;
+    net.log = [this](const std::string& line) { log(line); };
+    net_ = std::make_unique<Net>(std::move(net));
     start_wall_ms_ = wall_ms();
+    start_epoch_ = config_.startTime
+                       ? *config_.startTime
+                       : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   } catch (...) {
+    net_.reset();
     particles_.reset();
     renderer_.reset();
     audio_.reset();
@@ -110,6 +124,7 @@ Runtime::~Runtime() {
   particles_.reset();
   scenes_.reset();
   frame_listeners_.clear();
+  net_.reset();
   audio_.reset();
   renderer_.reset();
   TTF_Quit();
@@ -151,6 +166,7 @@ void Runtime::compute_screen() {
 
 double Runtime::system_time() const {
   if (config_.systemTime) return config_.systemTime();
+  if (config_.headless) return start_epoch_ + now_ms_ / 1000.0;
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
@@ -181,9 +197,11 @@ void Runtime::step() {
   now_ms_ = config_.headless ? static_cast<double>(frames_) * 1000.0 / config_.fps : wall_ms() - start_wall_ms_;
 
   input_->deliver_queued();
-  // Finished background work: alert answers (and the message boxes of a window), sound completions.
+  // Finished background work: alert answers (and the message boxes of a window), sound completions,
+  // network answers.
   alerts_.update(!config_.headless);
   audio_->update();
+  net_->poll(now_ms_);
   timers_.update(now_ms_);
   transitions_.update(now_ms_);
   particles_->frame(now_ms_);
@@ -245,6 +263,18 @@ void Runtime::pace(double& next_frame_wall_ms) {
     next_frame_wall_ms = now;  // after a stall (a message box), start the beat again
 }
 
+void Runtime::suspend() {
+  if (suspended_) return;
+  suspended_ = true;
+  input_->queue_system("applicationSuspend");
+}
+
+void Runtime::resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  input_->queue_system("applicationResume");
+}
+
 void Runtime::quit(int status) {
   quit_ = true;
   exit_status_ = status;
@@ -286,16 +316,6 @@ std::string key_name(SDL_Keycode key) {
 
 void Runtime::pump_window_events() {
   if (config_.headless) return;
-  const auto suspend = [this] {
-    if (suspended_) return;
-    suspended_ = true;
-    input_->queue_system("applicationSuspend");
-  };
-  const auto resume = [this] {
-    if (!suspended_) return;
-    suspended_ = false;
-    input_->queue_system("applicationResume");
-  };
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {

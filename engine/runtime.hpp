@@ -27,6 +27,7 @@ namespace engine {
 class Renderer;
 class Audio;
 class Particles;
+class Net;
 
 struct RuntimeConfig {
   // Content configuration: the logical screen, the frame rate and the "-hd" rule.
@@ -48,8 +49,17 @@ struct RuntimeConfig {
   std::filesystem::path documentsFolder = "Tressimo";
   DeviceProfile device;
   std::uint64_t seed = 1;
-  // Seconds of the system clock; injectable so tests can move days ahead. Empty: the real clock.
+  // Seconds of the system clock; injectable so tests can move days ahead. Empty: the real clock in a
+  // window; headless, a clock that starts at `startTime` (empty: the real time at start) and advances
+  // with the virtual clock.
   std::function<double()> systemTime;
+  std::optional<double> startTime;
+
+  // The network service: headless answer latency (virtual ms), an extra CA file, and "HOST:PORT" of a
+  // server that stands in for every host (empty: none).
+  double netLatencyMs = 50;
+  std::filesystem::path caFile;
+  std::string server;
 };
 
 // Content metrics of the letterboxed screen. Content units; (0, 0) is the top-left of the 320x480
@@ -96,6 +106,7 @@ class Runtime {
   Files& files() { return *files_; }
   Audio& audio() { return *audio_; }
   Particles& particles() { return *particles_; }
+  Net& net() { return *net_; }
   DeviceProfile& device() { return config_.device; }
 
   // Time: milliseconds since start (virtual in headless runs), seconds of the system clock.
@@ -149,6 +160,10 @@ class Runtime {
   int run();
   void quit(int status = 0);
   bool quitting() const { return quit_; }
+  // The app goes to the background and comes back ("applicationSuspend" / "applicationResume", delivered
+  // next frame); minimising and restoring the window do the same. Repeats are ignored.
+  void suspend();
+  void resume();
 
   // Draws the current tree and writes it as PNG or JPEG (by the file's extension).
   bool screenshot(const std::filesystem::path& file);
@@ -187,9 +202,11 @@ class Runtime {
   std::unique_ptr<Files> files_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Particles> particles_;
+  std::unique_ptr<Net> net_;
   std::unique_ptr<Renderer> renderer_;
   std::mt19937_64 rng_;
   double now_ms_ = 0;
+  double start_epoch_ = 0;  // headless system clock at virtual time 0
   double start_wall_ms_ = 0;
   std::uint64_t frames_ = 0;
   bool quit_ = false;

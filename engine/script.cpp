@@ -44,6 +44,8 @@ constexpr Command kCommands[] = {
     {"screenshot", nullptr, "screenshot FILE"},
     {"dump", nullptr, "dump FILE"},
     {"quit", "", "quit"},
+    {"suspend", "", "suspend"},
+    {"resume", "", "resume"},
 };
 
 // Numbers are bounded so that every later step (frame counts, conversions to int) stays defined and
@@ -104,6 +106,9 @@ std::string run_command(Runtime& rt, const Command& command, const std::vector<s
     builder["indentation"] = "  ";
     if (!write_file_atomic(words[1], Json::writeString(builder, dump_tree(rt)) + "\n"))
       return "cannot write the dump " + words[1];
+  } else if (name == "suspend" || name == "resume") {
+    name == "suspend" ? rt.suspend() : rt.resume();
+    frame(rt);  // delivers "applicationSuspend" / "applicationResume"
   } else if (name == "quit") {
     result.quit = true;
     rt.quit();

@@ -1,7 +1,8 @@
 #pragma once
 // Scripted input for bug reports and acceptance checks, one command a line, coordinates in content
 // units: "tap X Y", "drag X1 Y1 X2 Y2 MS" (moves in 60 Hz steps), "down X Y", "move X Y", "up X Y",
-// "key NAME", "wait MS", "screenshot FILE", "dump FILE", "answer N", "quit". Blank lines and lines
+// "key NAME", "wait MS", "screenshot FILE", "dump FILE", "answer N", "quit", "suspend", "resume" (the app
+// goes to the background and back, as when the window is minimised and restored). Blank lines and lines
 // starting with "#" are skipped. Coordinates lie within +-1000000, times within 0 to 3600000 ms (an
 // hour) and answers within 0 to 1000000; any other number makes the line malformed.
 #include <filesystem>

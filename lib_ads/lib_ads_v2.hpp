@@ -137,6 +137,7 @@ class lib_ads_v2 {
   engine::ListenerId ads_response_listener_ = 0;
   engine::ListenerId system_listener_ = 0;
   timer_slot audio_timer_;
+  engine::NetRequest settings_request_;  // the pending settings request; the manager's end cancels it
 };
 
 }  // namespace ads

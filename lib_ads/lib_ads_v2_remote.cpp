@@ -137,8 +137,11 @@ void lib_ads_v2::get_remote_settings() {
 }
 
 void lib_ads_v2::send_settings_request(const std::string& url) {
-  // Sent through the engine's network service; its answer goes to on_remote_settings.
-  (void)url;
+  engine::Net& net = app_.rt.net();
+  settings_request_ = engine::NetRequest(net, net.get(url, [this](const engine::NetAnswer& answer) {
+    settings_request_.release();
+    on_remote_settings(answer);
+  }));
 }
 
 void lib_ads_v2::on_remote_settings(const engine::NetAnswer& answer) {

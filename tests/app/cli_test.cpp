@@ -39,6 +39,34 @@ TEST(CommandLine, NumbersOutsideTheirRangeFailWithOneLine) {
   EXPECT_EQ(good.options->seed, 2147483647u);
 }
 
+TEST(CommandLine, NetworkAndClockOptionsReachTheRuntime) {
+  const app::ParseResult r =
+      parse({"--server", "127.0.0.1:8443", "--ca-file", "/tmp/ca.pem", "--net-latency", "0", "--now", "1700000000"});
+  ASSERT_TRUE(r.options.has_value()) << r.error;
+  const engine::RuntimeConfig c = app::runtime_config(*r.options);
+  EXPECT_EQ(c.server, "127.0.0.1:8443");
+  EXPECT_EQ(c.caFile, "/tmp/ca.pem");
+  EXPECT_EQ(c.netLatencyMs, 0);
+  EXPECT_EQ(c.startTime, 1700000000);
+  const engine::RuntimeConfig plain = app::runtime_config(*parse({}).options);
+  EXPECT_EQ(plain.netLatencyMs, 50);
+  EXPECT_FALSE(plain.startTime.has_value());
+  EXPECT_TRUE(plain.server.empty());
+
+  const std::vector<std::vector<const char*>> bad = {
+      {"--server", "localhost"},    {"--server", ":8443"},          {"--server", "host:0"},
+      {"--server", "host:65536"},   {"--server", "a/b:80"},         {"--server", "a@b:80"},
+      {"--net-latency", "-1"},      {"--net-latency", "nan"},       {"--net-latency", "1e9"},
+      {"--now", "-1"},              {"--now", "1e300"},             {"--ca-file", ""},
+  };
+  for (const auto& args : bad) {
+    SCOPED_TRACE(std::string(args[0]) + " " + args[1]);
+    const app::ParseResult failed = parse(args);
+    EXPECT_FALSE(failed.options.has_value());
+    EXPECT_EQ(failed.error.find('\n'), std::string::npos);
+  }
+}
+
 using testing_support::ScopedEnv;
 
 TEST(CommandLine, HeadlessRunsLeaveTheFoldersToTheRuntime) {

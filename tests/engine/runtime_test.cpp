@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -183,6 +185,19 @@ TEST(Runtime, SeededRandomAndInjectedSystemTime) {
   EXPECT_NE(from_a, from_c);
   EXPECT_TRUE(low && high);  // both ends of the closed range come up
   EXPECT_EQ(a->system_time(), 1700000000.5);
+}
+
+TEST(Runtime, HeadlessSystemClockFollowsTheVirtualClock) {
+  Headless fixed([](engine::RuntimeConfig& config) { config.startTime = 1700000000; });
+  EXPECT_EQ(fixed->system_time(), 1700000000);
+  fixed->advance(3000);
+  EXPECT_NEAR(fixed->system_time(), 1700000003, 0.02);
+
+  Headless real;  // no start given: the real time at start, then virtual
+  const double start = real->system_time();
+  EXPECT_NEAR(start, std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(), 5);
+  real->advance(7200 * 1000.0 / 60);  // two virtual minutes in a moment
+  EXPECT_NEAR(real->system_time() - start, 120, 0.02);
 }
 
 TEST(Runtime, SeveralRuntimesLiveSideBySide) {

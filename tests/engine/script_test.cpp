@@ -69,6 +69,14 @@ TEST_F(ScriptTest, WaitAdvancesTheClockAndQuitStops) {
   EXPECT_TRUE(touches.empty());  // nothing after quit runs
 }
 
+TEST_F(ScriptTest, SuspendAndResumeSendTheirSystemEventsOnce) {
+  std::vector<std::string> events;
+  rt->input().addSystemListener([&](const std::string& type) { events.push_back(type); });
+  const auto result = run_script(*rt, "suspend\nsuspend\nwait 100\nresume\nresume\n");
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(events, (std::vector<std::string>{"applicationSuspend", "applicationResume"}));
+}
+
 TEST_F(ScriptTest, AnswerReachesTheNewestOpenAlertAndKeysAreDelivered) {
   std::vector<int> answers;
   rt->alerts().show("Confirm", "Leave?", {"No", "Yes"}, [&](int index) { answers.push_back(index); });

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "lib_ads/lib_ads_v2.hpp"
 #include "native/plugins.hpp"
 #include "tests/support/harness.hpp"
+#include "tools/maker_server/server.hpp"
 
 namespace ads_test {
 
@@ -39,6 +42,7 @@ struct GameOptions {
   native::AdvertisingIdConfig advertising_id{std::string("38400000-8cf0-41bd-b23e-10b96e4ef00d"), 1};
   std::function<void(app::Settings&)> settings;  // changes to the build settings
   std::function<void(testing_support::Harness&)> before;  // runs before the manager loads
+  maker_server::Server* server = nullptr;  // the stand-in the game fetches from; none: a closed port
 
   GameOptions& store(std::string t) { target = std::move(t); return *this; }
   GameOptions& release() { debug = false; return *this; }
@@ -46,6 +50,7 @@ struct GameOptions {
   GameOptions& plugins_of(std::string t) { plugins_target = std::move(t); return *this; }
   GameOptions& adid(std::optional<std::string> id, int polls) { advertising_id = {std::move(id), polls}; return *this; }
   GameOptions& with_settings(std::function<void(app::Settings&)> f) { settings = std::move(f); return *this; }
+  GameOptions& against(maker_server::Server& s) { server = &s; return *this; }
   GameOptions& before_load(std::function<void(testing_support::Harness&)> f) { before = std::move(f); return *this; }
 };
 
@@ -89,8 +94,9 @@ class Game {
     for (const auto& e : events) out.push_back(e["result"].asString() + "/" + e["info"].asString());
     return out;
   }
-  // Lets the start run: 5 s to the start timer, then the first advertising-id poll.
-  void start() { advance(6100); }
+  // Lets the start run: 5 s to the start timer, the first advertising-id poll, and the settings reply
+  // (50 ms of virtual latency).
+  void start() { advance(6200); }
   // Registers a recording provider for `id` and gives it back once made.
   std::shared_ptr<recording_provider> provide(const std::string& id, std::uint32_t ops) {
     auto module = std::make_shared<recording_provider>(ops);
@@ -112,11 +118,40 @@ class Game {
     h.debug = o.debug;
     h.simulator = o.simulator;
     h.start = false;
+    if (o.server) {
+      h.configure = [server = o.server](engine::RuntimeConfig& c) {
+        c.server = server->address();
+        c.caFile = server->ca_file();
+      };
+    }
     return h;
   }
   GameOptions options_;
   testing_support::Harness harness_;
 };
+
+// A stand-in of the maker's servers on a free port with the shipped fixtures.
+inline std::unique_ptr<maker_server::Server> stand_in() {
+  auto server = std::make_unique<maker_server::Server>();
+  server->start();
+  return server;
+}
+
+// A fixture file of the stand-in, as text.
+inline std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(MAKER_SERVER_FIXTURES) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The settings requests the stand-in got.
+inline std::vector<maker_server::RequestRecord> settings_requests(const maker_server::Server& server) {
+  std::vector<maker_server::RequestRecord> out;
+  for (auto& r : server.requests())
+    if (r.path == "/ads/get_settings_v3.php") out.push_back(r);
+  return out;
+}
 
 inline engine::NetAnswer reply(int status, std::string body) {
   engine::NetAnswer a;

@@ -123,38 +123,9 @@ TEST(AdvertisingId, ReleaseBuildsNeverWriteTheIdToTheLog) {
   }
 }
 
-TEST(LibAdsLifeCycle, ResumeReinitialisesOnlyAfterMoreThanAnHourSuspended) {
-  const struct {
-    double suspended_s;
-    bool debug;
-    bool reinit;
-  } cases[] = {{3600, false, false}, {3601, false, true}, {600, true, false}, {601, true, true}};
-  for (const auto& c : cases) {
-    GameOptions o;
-    o.debug = c.debug;
-    Game game(o);
-    auto admob = game.provide("admob", ads::ad_operation::init | ads::ad_operation::onSystemEvent);
-    game.start();
-    game.ads().on_remote_settings(ads_test::transport_error());
-    ASSERT_EQ(game.events.size(), 1u);
-    game.rt().input().dispatch_system("applicationSuspend");
-    game.harness().shift_system_time(c.suspended_s);
-    game.ads().last_settings_url.reset();
-    game.rt().input().dispatch_system("applicationResume");
-    EXPECT_EQ(admob->calls.back(), "system applicationResume");  // providers hear it first
-    // A re-initialisation runs the start step again, which fetches (no reply has been stamped yet).
-    EXPECT_EQ(game.ads().last_settings_url.has_value(), c.reinit) << c.suspended_s;
-    EXPECT_EQ(game.ads().initialized, true);
-    if (c.debug) {
-      EXPECT_EQ(game.logged("Too long in suspend - REINIT LIB_ADS_V2"), c.reinit) << c.suspended_s;
-    }
-  }
-}
-
 TEST(LibAdsLifeCycle, ExitCancelsEveryTimerOfTheLibrary) {
   Game game;
   game.start();
-  game.ads().on_remote_settings(ads_test::transport_error());
   ASSERT_TRUE(game.ads().preload_timers[ads::ad_unit::interstitial].running());
   game.rt().input().dispatch_system("applicationExit");
   for (auto& [unit, slot] : game.ads().preload_timers) EXPECT_FALSE(slot.set()) << ads::unit_name(unit);
@@ -180,7 +151,6 @@ TEST(AdAudio, ItunesMutesDuringNetworkAdsAndKeepsTheMusicOffSwitch) {
     const auto music = game.app().sounds->bgMusic("bg_music", 0.4);
     ASSERT_TRUE(music);
     game.start();
-    game.ads().on_remote_settings(ads_test::transport_error());
     engine::Audio& audio = game.rt().audio();
     auto send = [&](const char* action, const char* provider) {
       engine::Value e(Json::objectValue);
