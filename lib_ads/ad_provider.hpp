@@ -33,7 +33,7 @@ struct hook {
   engine::Value fpe;        // the number 1: skip while its provider was the unit's last shown
   engine::Value v;          // document version (first entry only)
   std::optional<std::string> p_orig;  // the provider id before a remap
-  engine::Value par = engine::Value(Json::objectValue);
+  engine::Value par;  // an object once a key lands on it
 
   // Run-time state, cleared by every parse.
   int displayed = 0;

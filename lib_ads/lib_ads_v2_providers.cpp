@@ -15,6 +15,7 @@ settings_context lib_ads_v2::context() const {
   c.showAds = app::is_true(s.showAds);
   c.banners_disabled = banners_disabled;
   c.show_rewarded = show_rewarded;
+  c.collect_log = s.debug;
   for (const auto& [id, module] : provider_modules) c.provider_modules.insert(id);
   return c;
 }

@@ -31,8 +31,7 @@ std::optional<ad_unit> unit_of_type(std::string_view type) {
 
 namespace {
 
-// Names a hook keeps as typed fields, and the run-time names that `par` must never set.
-constexpr std::string_view kTyped[] = {"p", "pid", "sid", "tid", "pr", "ty", "s", "cap", "mid", "fpe", "v", "par"};
+// The run-time names that neither the entry nor its `par` may set.
 constexpr std::string_view kRunTime[] = {"displayed", "success", "last_try", "p_orig"};
 
 template <std::size_t N>
@@ -67,28 +66,28 @@ struct remap_result {
   std::optional<std::string> p_orig;
 };
 
-remap_result remap(Value& entry, std::vector<std::string>& log) {
+remap_result remap(Value& entry, std::vector<std::string>* log) {
   const std::string p = to_text(entry["p"]);
   const std::string ty = to_text(entry["ty"]);
   auto renamed = [&](std::string to, std::optional<std::string> orig) {
-    if (orig) log.push_back(ty + ": " + p + " -> " + to);
+    if (orig && log) log->push_back(ty + ": " + p + " -> " + to);
     entry["p"] = to;
     return remap_result{std::move(to), std::move(orig)};
   };
   if (p == "mobvista") {
-    log.push_back("disabling legacy version of mobvista");
+    if (log) log->push_back("disabling legacy version of mobvista");
     return renamed("mobvista_disabled", std::nullopt);
   }
   if (p == "mobvista3") return renamed("mobvista", p);
   if (p == "chartboost" && present(entry["tid"]) && !to_text(entry["tid"]).empty()) {
     entry["pid"] = entry["tid"];
     entry["sid"] = entry["tid"];
-    log.push_back(ty + ": chartboost -> pimvel, id " + to_text(entry["tid"]));
+    if (log) log->push_back(ty + ": chartboost -> pimvel, id " + to_text(entry["tid"]));
     entry["p"] = "pimvel";
     return {"pimvel", p};
   }
   if (p == "superawesome") {
-    log.push_back("disabling legacy version of superawesome");
+    if (log) log->push_back("disabling legacy version of superawesome");
     return renamed("superawesome_disabled", std::nullopt);
   }
   if (p == "superawesome2") return renamed("superawesome", p);
@@ -127,31 +126,53 @@ void add_provider(std::map<std::string, provider_init>& providers, const Value& 
   if (sid_list && !entry["sid"].isNull()) params["sid"].append(entry["sid"]);
 }
 
-hook make_hook(const Value& entry, std::optional<std::string> p_orig) {
-  Value merged = entry;
+// Sets a typed field of the hook by its key; false when the key is not one of them.
+bool set_typed(hook& h, std::string_view key, const Value& value) {
+  if (key == "p") h.p = to_text(value);
+  else if (key == "pid") h.pid = value;
+  else if (key == "sid") h.sid = value;
+  else if (key == "tid") h.tid = value;
+  else if (key == "pr") h.pr = finite_number(value).value_or(0);
+  else if (key == "ty") h.ty = to_text(value);
+  else if (key == "s") h.s = value;
+  else if (key == "cap") {
+    const auto cap = to_number(value);
+    h.cap = cap && !std::isnan(*cap) ? *cap : 1;
+  } else if (key == "mid") h.mid = value;
+  else if (key == "fpe") h.fpe = value;
+  else if (key == "v") h.v = value;
+  else return key == "par";
+  return true;
+}
+
+// The entry's own keys that nothing reads; they are not carried onto the hook.
+constexpr std::string_view kNotRead[] = {"t", "f", "we"};
+
+hook make_hook(const Value& entry, std::optional<std::string> p_orig, std::optional<engine::JsonReader>& reader) {
+  hook h;
+  for (auto it = entry.begin(); it != entry.end(); ++it) {
+    const char* end = nullptr;
+    const char* begin = it.memberName(&end);
+    const std::string_view key(begin, static_cast<std::size_t>(end - begin));
+    if (one_of(key, kRunTime) || one_of(key, kNotRead) || set_typed(h, key, *it)) continue;
+    h.par[std::string(key)] = *it;
+  }
+  // `par` keys fill in what the entry lacks (absent or false); a present value is never overwritten.
   const Value& par_text = entry["par"];
   if (par_text.isString() && !par_text.asString().empty()) {
-    const auto par = engine::json_decode(par_text.asString());
+    if (!reader) reader.emplace();
+    const auto par = reader->decode(par_text.asString());
     if (par && par->isObject())
-      for (const auto& key : par->getMemberNames())
-        if (!one_of(key, kRunTime) && !present(merged[key])) merged[key] = (*par)[key];
+      for (auto it = par->begin(); it != par->end(); ++it) {
+        const char* end = nullptr;
+        const char* begin = it.memberName(&end);
+        const std::string_view key(begin, static_cast<std::size_t>(end - begin));
+        const Value* own = entry.find(begin, end);
+        if (one_of(key, kRunTime) || (own && present(*own))) continue;
+        if (!set_typed(h, key, *it)) h.par[std::string(key)] = *it;
+      }
   }
-  hook h;
-  h.p = to_text(merged["p"]);
-  h.pid = merged["pid"];
-  h.sid = merged["sid"];
-  h.tid = merged["tid"];
-  h.pr = finite_number(merged["pr"]).value_or(0);
-  h.ty = to_text(merged["ty"]);
-  h.s = merged["s"];
-  const auto cap = to_number(merged["cap"]);
-  h.cap = cap && !std::isnan(*cap) ? *cap : 1;
-  h.mid = merged["mid"];
-  h.fpe = merged["fpe"];
-  h.v = merged["v"];
   h.p_orig = std::move(p_orig);
-  for (const auto& key : merged.getMemberNames())
-    if (!one_of(key, kTyped) && !one_of(key, kRunTime)) h.par[key] = merged[key];
   return h;
 }
 
@@ -223,36 +244,47 @@ parsed_settings parse_settings(Value& document, const settings_context& context)
   std::vector<bool> keep(count, false);
   for (Json::ArrayIndex i = count; i-- > 0;) {
     Value& entry = list[i];
-    remap_result r = remap(entry, out.log);
+    remap_result r = remap(entry, context.collect_log ? &out.log : nullptr);
     const std::string ty = to_text(entry["ty"]);
     if (const char* reason = removal_reason(r.p, ty, out, context)) {
-      out.log.push_back(reason + ty + " / " + r.p);
+      if (context.collect_log) out.log.push_back(reason + ty + " / " + r.p);
       continue;
     }
     keep[i] = true;
     origins[i] = std::move(r.p_orig);
   }
-  Value kept(Json::arrayValue);
   std::vector<std::optional<std::string>> kept_origins;
-  for (Json::ArrayIndex i = 0; i < count; ++i)
-    if (keep[i]) {
-      kept.append(std::move(list[i]));
-      kept_origins.push_back(std::move(origins[i]));
-    }
-  list = std::move(kept);
+  if (std::count(keep.begin(), keep.end(), true) == static_cast<std::ptrdiff_t>(count)) {
+    kept_origins = std::move(origins);
+  } else {
+    Value kept(Json::arrayValue);
+    for (Json::ArrayIndex i = 0; i < count; ++i)
+      if (keep[i]) {
+        kept.append(std::move(list[i]));
+        kept_origins.push_back(std::move(origins[i]));
+      }
+    list = std::move(kept);
+  }
 
-  std::map<ad_unit, std::vector<hook>> units;
+  std::optional<engine::JsonReader> reader;  // made for the first `par` text
+  // Each unit's entries in ascending `pr` (document order among equals); the hooks are made in that order.
+  struct placed {
+    double pr;
+    Json::ArrayIndex index;
+  };
+  std::map<ad_unit, std::vector<placed>> units;
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     const Value& entry = list[i];
     const std::string p = to_text(entry["p"]);
     const std::string ty = to_text(entry["ty"]);
     add_provider(out.providers, entry, p, ty);
-    if (const auto unit = unit_of_type(ty)) units[*unit].push_back(make_hook(entry, kept_origins[i]));
+    if (const auto unit = unit_of_type(ty)) units[*unit].push_back({finite_number(entry["pr"]).value_or(0), i});
   }
-  for (auto& [unit, hooks] : units) {
+  for (auto& [unit, entries] : units) {
+    std::stable_sort(entries.begin(), entries.end(), [](const placed& a, const placed& b) { return a.pr < b.pr; });
     road_map& map = out.road_map[unit];
-    map.hooks = std::move(hooks);
-    std::stable_sort(map.hooks.begin(), map.hooks.end(), [](const hook& a, const hook& b) { return a.pr < b.pr; });
+    map.hooks.reserve(entries.size());
+    for (const placed& e : entries) map.hooks.push_back(make_hook(list[e.index], kept_origins[e.index], reader));
     reset_road_map(map);
   }
   return out;

@@ -41,6 +41,7 @@ struct settings_context {
   bool banners_disabled = false;
   bool show_rewarded = false;
   std::set<std::string> provider_modules;  // provider ids that have a module in this build
+  bool collect_log = false;                // fill parsed_settings::log (debug builds)
 };
 
 struct parsed_settings {
@@ -49,7 +50,7 @@ struct parsed_settings {
   bool is_eu = false;
   std::map<std::string, provider_init> providers;  // by provider id
   std::map<ad_unit, ads::road_map> road_map;
-  std::vector<std::string> log;                    // what the parse did, for the debug log
+  std::vector<std::string> log;  // what the parse did, when the context asks for it
 };
 
 // True when the document may be applied on this build. Makes every reached entry's `pr` numeric.
