@@ -4,10 +4,12 @@ RELEASE := build/release
 DEBUG := build/debug
 SANITIZE := build/sanitize
 TSAN := build/tsan
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 60
 # WERROR=ON turns warnings into errors (CI); unset, the build folder keeps its setting.
 CONFIGURE_FLAGS := $(if $(WERROR),-DSALON_WERROR=$(WERROR))
 
-.PHONY: run test deps release debug bench gallery serve sanitize tsan clean
+.PHONY: run test deps release debug bench gallery serve sanitize tsan fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -54,6 +56,15 @@ serve: deps
 gallery: release
 	@cmake --build $(RELEASE) --target gallery
 	@echo "gallery: $(RELEASE)/gallery/"
+
+# Every fuzz target for FUZZ_SECONDS, from its seeds; what it finds goes to build/fuzz/corpus/<target>.
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+	@for f in $(FUZZ)/fuzz/*_fuzz; do \
+	  name=$$(basename $$f); echo "== $$name ($(FUZZ_SECONDS) s)"; mkdir -p $(FUZZ)/corpus/$$name; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ)/corpus/$$name fuzz/corpus/$$name || exit 1; \
+	done
 
 clean:
 	rm -rf build

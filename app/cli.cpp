@@ -12,6 +12,7 @@
 #include "app/main.hpp"
 #include "engine/json.hpp"
 #include "engine/script.hpp"
+#include "native/plugins.hpp"
 
 namespace app {
 
@@ -67,6 +68,7 @@ std::string usage() {
          "  --platform NAME     device platform name (Android, iPhone OS, WinPhone, ...)\n"
          "  --api-level N       Android API level\n"
          "  --seed N            seed of the random source\n"
+         "  --ad-networks FILE  how the simulated native plugins behave (JSON)\n"
          "  --server HOST:PORT  fetch from this server in place of every server host\n"
          "  --ca-file FILE      also trust the CA certificates in FILE (PEM)\n"
          "  --net-latency MS    headless: virtual delay of every network answer (default 50)\n"
@@ -119,6 +121,8 @@ ParseResult parse_options(int argc, const char* const* argv) {
       if (!value(o.platform) || o.platform.empty()) return fail("--platform needs a name");
     } else if (arg == "--api-level") {
       if (!value(v) || !parse_int(v, o.apiLevel) || o.apiLevel < 1) return fail("--api-level needs a number");
+    } else if (arg == "--ad-networks") {
+      if (!value(o.ad_networks) || o.ad_networks.empty()) return fail("--ad-networks needs a file");
     } else if (arg == "--seed") {
       int seed = 0;
       if (!value(v) || !parse_int(v, seed) || seed < 0) return fail("--seed needs a whole number");
@@ -198,8 +202,16 @@ int run_binary(int argc, const char* const* argv, std::ostream& out, std::ostrea
     return usage_error(err, "no resource directory at " + engine::excerpt(config.resourceDir.string(), 200) +
                                 " (build the 'resources' target)");
 
+  std::optional<native::PluginConfig> plugins = native::PluginConfig::defaults();
+  if (!o.ad_networks.empty()) {
+    plugins = native::PluginConfig::from_file(o.ad_networks);
+    if (!plugins)
+      return usage_error(err, engine::excerpt(o.ad_networks, 200) + " is not a readable JSON object");
+  }
+
   engine::Runtime runtime(config);
   App game(runtime);
+  game.plugins = std::make_unique<native::Plugins>(o.target, runtime.device(), std::move(*plugins));
   main(game, StartOptions{o.target, o.debug});
 
   int status = 0;

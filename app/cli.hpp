@@ -23,6 +23,7 @@ struct Options {
   int apiLevel = -1;
   bool debug = false;
   std::uint64_t seed = 0;  // 0: from the clock
+  std::string ad_networks;  // the simulated plugins' JSON file; empty: their defaults
   std::string server;      // "HOST:PORT" standing in for every server host; empty: none
   std::string caFile;      // an extra CA file the network trusts
   double netLatencyMs = 50;             // headless: virtual delay of every network answer

@@ -5,7 +5,9 @@
 #include "app/settings.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
+#include "lib_ads/lib_ads_v2.hpp"
 #include "native/permissions.hpp"
+#include "native/plugins.hpp"
 
 namespace app {
 
@@ -14,6 +16,8 @@ App::App(engine::Runtime& runtime) : rt(runtime) {}
 // Modules go in the reverse order of their making: sounds and services before the settings they read.
 App::~App() {
   sounds.reset();
+  lib_ads.reset();
+  plugins.reset();
   utils.reset();
   permission_popup.reset();
   performance_output.reset();

@@ -10,6 +10,10 @@
 
 namespace native {
 class PermissionPopup;
+class Plugins;
+}
+namespace ads {
+class lib_ads_v2;
 }
 
 namespace app {
@@ -41,6 +45,8 @@ struct App {
   std::unique_ptr<const Settings> pimvel_settings;
   Session session;
   std::unique_ptr<Utils> utils;
+  std::unique_ptr<native::Plugins> plugins;  // the native plugins of this build and device
+  std::unique_ptr<ads::lib_ads_v2> lib_ads;   // the ad mediation manager
   std::unique_ptr<Sounds> sounds;
   std::string suffix;  // "" or "-hd"
   engine::SceneEffect effect_next = engine::SceneEffect::Fade;

@@ -10,6 +10,8 @@
 #include "engine/particles.hpp"
 #include "engine/scenes.hpp"
 #include "game/scenes.hpp"
+#include "lib_ads/lib_ads_v2.hpp"
+#include "native/plugins.hpp"
 #include "native/status_bar.hpp"
 
 namespace app {
@@ -42,6 +44,12 @@ void main(App& app, const StartOptions& options) {
       app.utils->init_google_analytics();
       app.utils->init_firebase_analytics();
     }
+
+    if (!app.plugins)
+      app.plugins = std::make_unique<native::Plugins>(app.settings().targetPlatform, rt.device(),
+                                                      native::PluginConfig::defaults());
+    // Loading the manager arms its own start 5 s from now.
+    app.lib_ads = std::make_unique<ads::lib_ads_v2>(app);
 
     app.sounds = std::make_unique<Sounds>(app);
     app.sounds->bgMusic("bg_music", 0.4);

@@ -15,7 +15,8 @@ struct StartOptions {
   bool debug = false;
 };
 
-// Runs the start-up sequence once; the first scene change happens on the following frames.
+// Runs the start-up sequence once (native plugins that the App already has, configured by the caller,
+// are kept); the first scene change happens on the following frames.
 void main(App& app, const StartOptions& options);
 
 // The back-key handler: true when it consumed the key, false when the key is none of its business,

@@ -35,6 +35,7 @@ Settings make_settings(const std::string& targetPlatform, const std::string& pla
   // Every request to the maker's servers goes over https, old Android devices included: over plain
   // http anyone on the network could rewrite the ad settings, creatives and links the game opens.
   s.network_mode = "https://";
+  s.ads_server_host = facts.ads_server_host;
   s.rate_after_days = 1;
   s.rate_after_first_run = 600;
 

@@ -20,6 +20,7 @@ struct StoreFacts {
   std::string tracking_id = "UA-00000000-1";
   std::string long_name = "Tressimo - Hair Salon for Kids";
   std::string maker_url = "https://www.pimvel.example";
+  std::string ads_server_host = "ads.pimvel.example";
   std::string short_link_host = "https://pimvel.example/s/";
   std::string inmobi_sdk_id = "4028cb8b2c3a0b45012c3a1d5e8f0011";
   std::string mobvista_sdk_key = "7c22942b749fe6a6e361b675e96b3ee9";
@@ -54,6 +55,7 @@ struct Settings {
   std::string rate_dialog_message;
   std::optional<std::string> ReviewURL;
   std::string network_mode;
+  std::string ads_server_host;  // the maker's ad server (host and optional port)
   std::string session_data_file;
   std::string sku;
   std::string appName;

@@ -29,6 +29,7 @@ class SalonGame {
     c.resourceDir = SALON_RESOURCE_DIR;
     c.documentsDir = c.temporaryDir = c.picturesDir = documents_;
     c.device = engine::DeviceProfile::for_target("play");
+    c.server = "127.0.0.1:1";  // the ad library's requests stay on this machine (and fail at once)
     runtime_ = std::make_unique<engine::Runtime>(c);
     runtime_->set_log_sink([](const std::string&) {});
     app_ = std::make_unique<app::App>(*runtime_);

@@ -9,23 +9,30 @@
 
 namespace engine {
 
-std::optional<Value> json_decode(std::string_view text) {
+JsonReader::JsonReader() {
   Json::CharReaderBuilder builder;
   builder["allowTrailingCommas"] = true;
   builder["stackLimit"] = 64;
   builder["collectComments"] = false;
   builder["failIfExtra"] = true;
+  reader_.reset(builder.newCharReader());
+}
+
+JsonReader::~JsonReader() = default;
+
+std::optional<Value> JsonReader::decode(std::string_view text) const {
   try {
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Value value;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return std::nullopt;
+    if (!reader_->parse(text.data(), text.data() + text.size(), &value, &errors)) return std::nullopt;
     return value;
   } catch (...) {
     // The reader throws when the nesting limit is passed.
     return std::nullopt;
   }
 }
+
+std::optional<Value> json_decode(std::string_view text) { return JsonReader().decode(text); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 // table files) stay dynamic, everything else is typed C++.
 #include <json/json.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,18 @@ using Value = Json::Value;
 // Decodes JSON text. Accepts one trailing comma in arrays and objects, limits nesting to 64 levels,
 // never throws; bad input gives no value.
 std::optional<Value> json_decode(std::string_view text);
+
+// The same decoder, made once for many small documents (making one costs more than decoding a short
+// text).
+class JsonReader {
+ public:
+  JsonReader();
+  ~JsonReader();
+  std::optional<Value> decode(std::string_view text) const;
+
+ private:
+  std::unique_ptr<Json::CharReader> reader_;
+};
 
 // Compact encoding; whole numbers are written without a fraction ("1700000000", not "1.7e9" or "1.0").
 std::string json_encode(const Value& value);

@@ -34,6 +34,9 @@ Harness::Harness(HarnessOptions o) : options_(o), base_time_(o.systemTime) {
   if (!o.platform.empty()) c.device.platform = o.platform;
   if (o.apiLevel > 0) c.device.apiLevel = o.apiLevel;
   c.seed = o.seed;
+  // No test reaches the maker's real hosts: every request goes to a closed local port (a transport
+  // error) unless the test points the game at its own stand-in server in `configure`.
+  c.server = "127.0.0.1:1";
   c.systemTime = [this]() { return base_time_ + time_offset_ + (runtime_ ? runtime_->now_ms() / 1000 : 0); };
   if (o.configure) o.configure(c);
   runtime_ = std::make_unique<engine::Runtime>(c);

@@ -1,0 +1,144 @@
+#pragma once
+// The ad mediation manager, held by the App as `lib_ads`. Made at start-up step 12; it starts itself
+// 5000 ms later, settles the advertising id, loads, fetches and applies the ad settings, starts the
+// providers that the settings name and opens the ad units on their timers. It follows the app through
+// suspend, resume and exit.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "engine/json.hpp"
+#include "engine/listener_list.hpp"
+#include "engine/events.hpp"
+#include "engine/net.hpp"
+#include "lib_ads/ad_provider.hpp"
+#include "lib_ads/lib_ads_utils.hpp"
+#include "lib_ads/lib_ads_v2_settings.hpp"
+#include "lib_ads/timer_slot.hpp"
+
+namespace app {
+struct App;
+}
+namespace native {
+class NativeUtils;
+}
+
+namespace ads {
+
+// "lib_ads_data.json": the manager's state file. Fields of the wrong type read as absent.
+struct ads_data {
+  std::optional<double> last_update, last_banner_update, last_suspend;
+  std::map<std::string, std::vector<double>> reward_views;  // by reward tag: system times of the shows
+
+  static ads_data from_json(const engine::Value& file);
+  engine::Value to_json() const;
+};
+
+// One provider that the current settings name.
+struct provider_data {
+  std::string provider;
+  std::shared_ptr<ad_provider> lib;  // null when the build has no module for it
+  std::optional<engine::Value> init_params;
+  bool initialized = false;
+};
+
+class lib_ads_v2 {
+ public:
+  // Loading the module: the switch, the registry, the native utility plugin, the 5000 ms start timer.
+  explicit lib_ads_v2(app::App& app);
+  ~lib_ads_v2();
+  lib_ads_v2(const lib_ads_v2&) = delete;
+  lib_ads_v2& operator=(const lib_ads_v2&) = delete;
+
+  // --- Public operations ---
+  void init();
+  void on_settings_updated();
+  bool ad_unit_enabled(ad_unit unit) const;
+  // Cancels the unit's timer; with a delay (seconds) arms it again when the unit is enabled.
+  void set_preload_timer(ad_unit unit, std::optional<double> delay);
+  // The audio handling around network ads on "itunes" builds: {mode false} an ad covers the app.
+  void on_ios_ads_event(const engine::Value& record);
+  bool change_scene(const std::string& placement);
+
+  // Provider modules by module name ("lib_ads.lib_ads_" + id); a module is made once, on first use.
+  using module_factory = std::function<std::shared_ptr<ad_provider>()>;
+  void provide_module(const std::string& module_name, module_factory factory);
+
+  // --- The library's own steps (public for the debug panel and the tests) ---
+  bool validate_settings(engine::Value& document) const;
+  void parse_settings();
+  void reset_road_map(ad_unit unit);
+  void load_data_file();
+  void save_data_file();
+  bool load_settings();
+  bool should_update_settings();
+  engine::Value get_settings_version();
+  void get_remote_settings();
+  void on_remote_settings(const engine::NetAnswer& answer);
+  void init_providers();
+  bool is_provider_ready(const std::optional<std::string>& provider) const;
+  bool can_serve(ad_unit unit) const;
+  void cancel_timers();
+  void on_system_event(const std::string& type);
+  void log(const std::string& message) const;
+
+  // --- State ---
+  ads::lib_ads_utils utils;
+  bool is_simulator = false;
+  native::NativeUtils* nativeutils = nullptr;  // the native utility plugin when loaded
+  bool initialized = false;
+  timer_slot autoinit_timer, check_adid_timer;
+  std::optional<double> last_suspended;
+  bool test_mode = false;
+  std::optional<std::string> provider_mode;
+  std::map<std::string, std::string> provider_modules;  // provider id -> module name
+  bool banners_disabled = false, show_rewarded = false;
+
+  ads_data data;
+  engine::Value settings;  // the current document
+  std::map<std::string, provider_data> providers_data;
+  std::map<ad_unit, ads::road_map> road_map;
+  std::set<std::string> hook_names;
+  bool interstitials_disabled = true;
+  bool is_eu = false;
+  std::optional<std::map<ad_unit, bool>> can_serve_ads;
+  std::map<ad_unit, timer_slot> preload_timers;
+
+  double MIN_TIME_BETWEEN_ADS = 60;
+  std::optional<double> global_last_ad_shown;
+  std::optional<bool> was_tried_before;
+  std::optional<int> change_scene_counter;
+  double change_scene_max_counter = 7;
+
+  // The last settings request sent, for the log and the tests.
+  std::optional<std::string> last_settings_url;
+
+ private:
+  settings_context context() const;
+  void start_step();
+  void advertising_id_step();
+  void poll_advertising_id(int count);
+  void lib_ads_v2_event(const char* result, const char* info);
+  void on_unit_event(ad_unit unit, const engine::Value& event);
+  void credit_preload(ad_unit unit, const engine::Value& event);
+  void on_preload_timer(ad_unit unit, double delay);
+  std::shared_ptr<ad_provider> load_module(const std::string& provider);
+  void remove_unit_listeners();
+  void send_settings_request(const std::string& url);
+  double now() const;
+
+  app::App& app_;
+  std::optional<engine::Value> switch_;  // the providers-per-store switch, decoded once
+  std::map<std::string, module_factory> factories_;
+  std::map<std::string, std::shared_ptr<ad_provider>> modules_;  // loaded once, kept for good
+  std::map<std::string, engine::Listening<engine::EventBus>> unit_listeners_;  // by event name
+  engine::Listening<engine::EventBus> ads_response_listener_;
+  engine::Listening<engine::Input> system_listener_;
+  timer_slot audio_timer_;
+  engine::NetRequest settings_request_;  // the pending settings request; the manager's end cancels it
+};
+
+}  // namespace ads
