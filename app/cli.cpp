@@ -100,6 +100,18 @@ ParseResult parse_options(int argc, const char* const* argv) {
   return ParseResult{o, {}};
 }
 
+std::optional<std::string> check_resources(const std::filesystem::path& dir) {
+  // A few files every run needs from the start: the menu, the first character's hair, the fonts.
+  static constexpr const char* kCoreFiles[] = {"menu/bg.png", "menu/button_play.png", "images/bg/bg.png",
+                                               "hair_def_1.json", "fonts/DejaVuSans.ttf"};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return "no resource directory at " + dir.string();
+  for (const char* file : kCoreFiles)
+    if (!std::filesystem::is_regular_file(dir / file, ec))
+      return dir.string() + " is not the game's resource directory (no " + file + ")";
+  return std::nullopt;
+}
+
 engine::RuntimeConfig runtime_config(const Options& o) {
   engine::RuntimeConfig c;
   c.headless = o.headless;

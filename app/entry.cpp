@@ -30,10 +30,9 @@ int main(int argc, char** argv) {
 
   engine::RuntimeConfig config = app::runtime_config(o);
   app::config::apply(config);
-  if (!std::filesystem::is_directory(config.resourceDir)) {
-    std::fprintf(stderr, "salon: no resource directory at %s (build the 'resources' target)\n",
-                 config.resourceDir.c_str());
-    return 1;
+  if (const auto problem = app::check_resources(config.resourceDir)) {
+    std::fprintf(stderr, "salon: %s (build the 'resources' target)\n", problem->c_str());
+    return 2;
   }
 
   engine::Runtime runtime(config);

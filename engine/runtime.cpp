@@ -91,7 +91,7 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), stage_(Grou
     audio.guard = guard;
     audio.log = [this](const std::string& line) { log(line); };
     audio_ = std::make_unique<Audio>(std::move(audio));
-    renderer_ = std::make_unique<Renderer>(config_, screen_, *files_);
+    renderer_ = std::make_unique<Renderer>(config_, screen_, *files_, [this](const std::string& line) { log(line); });
     particles_ = std::make_unique<Particles>(*this);
     start_wall_ms_ = wall_ms();
   } catch (...) {
