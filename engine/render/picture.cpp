@@ -17,6 +17,8 @@ Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch) {
   p.pixels.resize(static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h));
   p.x0 = p.w;
   p.y0 = p.h;
+  p.row_x0.assign(static_cast<std::size_t>(p.h), 0);
+  p.row_x1.assign(static_cast<std::size_t>(p.h), 0);
   for (int y = 0; y < p.h; ++y) {
     const std::uint32_t* in = argb + static_cast<std::ptrdiff_t>(y) * pitch;
     std::uint32_t* out = p.pixels.data() + static_cast<std::ptrdiff_t>(y) * p.w;
@@ -37,6 +39,8 @@ Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch) {
       last = x;
     }
     if (last >= 0) {
+      p.row_x0[static_cast<std::size_t>(y)] = static_cast<std::uint16_t>(first);
+      p.row_x1[static_cast<std::size_t>(y)] = static_cast<std::uint16_t>(last + 1);
       p.x0 = std::min(p.x0, first);
       p.x1 = std::max(p.x1, last + 1);
       p.y0 = std::min(p.y0, y);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <cstddef>
+
 namespace engine::render {
 
 struct Picture {
@@ -13,6 +15,8 @@ struct Picture {
   std::uint64_t id = 0;
   // The texels that are not fully transparent: x0 <= x < x1, y0 <= y < y1 (empty when none is).
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  // The same for each row: its visible texels are row_x0[y] <= x < row_x1[y] (none when equal).
+  std::vector<std::uint16_t> row_x0, row_x1;
   std::size_t bytes() const { return pixels.size() * sizeof(std::uint32_t); }
 };
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::render::raster {
 
 namespace {
@@ -61,6 +65,30 @@ inline void blend(std::uint32_t& d, std::uint32_t s) {
   }
 }
 
+#if defined(__SSE2__)
+// The vector forms: four channels of a pixel (or two) in 16-bit lanes, blue first.
+
+// Two texels side by side in each of two rows, filtered: the pixel in lanes 0 to 3.
+inline __m128i bilinear16(const std::uint32_t* top_row, const std::uint32_t* bottom_row, std::uint32_t fu,
+                          std::uint32_t fv) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top_row)), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom_row)), zero);
+  const __m128i up = _mm_set1_epi16(static_cast<short>(256 - fv)), down = _mm_set1_epi16(static_cast<short>(fv));
+  const __m128i columns =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, up), _mm_mullo_epi16(bottom, down)), 8);
+  const short l = static_cast<short>(256 - fu), r = static_cast<short>(fu);
+  const __m128i h = _mm_mullo_epi16(columns, _mm_set_epi16(r, r, r, r, l, l, l, l));
+  return _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
+}
+
+// x * k / 255 in each lane, rounded as mul8 rounds.
+inline __m128i mul8_16(__m128i x, __m128i k) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, k), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+#endif
+
 enum class Tint { None, Alpha, Color };
 
 // A texel times the tint; both premultiplied.
@@ -91,9 +119,49 @@ inline std::uint32_t sample(const Picture& tex, std::int64_t su, std::int64_t sv
   }
   const std::uint32_t* r0 = tex.pixels.data() + iv * tex.w;
   const std::uint32_t* r1 = tex.pixels.data() + iv1 * tex.w;
+#if defined(__SSE2__)
+  if constexpr (!Clamp) {
+    const __m128i p = bilinear16(r0 + iu, r1 + iu, fu, fv);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, _mm_setzero_si128())));
+  }
+#endif
   const std::uint32_t t00 = r0[iu], t01 = r0[iu1], t10 = r1[iu], t11 = r1[iu1];
   if ((t00 | t01 | t10 | t11) == 0) return 0;  // the transparent parts of a picture cost little
-  return lerp_px(lerp_px(t00, t01, fu), lerp_px(t10, t11, fu), fv);
+  // Down each column, then across: the order the vector form takes, so both give the same pixels.
+  return lerp_px(lerp_px(t00, t10, fv), lerp_px(t01, t11, fv), fu);
+}
+
+// Where a span of n samples (16.16, stepping du, dv) can meet visible texels, from the rows it passes:
+// returns how many samples to skip at its start and lowers *end (the span's end) to its last useful
+// sample, or -1 when it meets none. Thin pictures (strands of hair) mostly hold transparent texels.
+int visible_part(const Picture& tex, int n, std::int64_t su, std::int64_t sv, std::int64_t du, std::int64_t dv,
+                 int& end) {
+  constexpr double kOne = 65536.0;
+  const double ua = su / kOne, va = sv / kOne, ub = (su + du * (n - 1)) / kOne, vb = (sv + dv * (n - 1)) / kOne;
+  const int r0 = std::clamp(static_cast<int>(std::floor(std::min(va, vb))), 0, tex.h - 1);
+  const int r1 = std::clamp(static_cast<int>(std::floor(std::max(va, vb))) + 1, 0, tex.h - 1);
+  if (r1 - r0 > 64) return 0;  // steep across the picture: not worth finding out
+  int lo = tex.w, hi = 0;
+  for (int r = r0; r <= r1; ++r) {
+    const auto rs = static_cast<std::size_t>(r);
+    if (tex.row_x0[rs] >= tex.row_x1[rs]) continue;
+    lo = std::min<int>(lo, tex.row_x0[rs]);
+    hi = std::max<int>(hi, tex.row_x1[rs]);
+  }
+  if (lo >= hi) return -1;
+  // A sample uses the texels at floor(u) and the next: it may meet visible ones for lo - 1 <= u < hi
+  // (samples beyond an edge are clamped to it).
+  const double a = lo == 0 ? -1e300 : lo - 1, b = hi == tex.w ? 1e300 : hi;
+  if (std::min(ua, ub) >= a && std::max(ua, ub) < b) return 0;
+  const double step = du / kOne;
+  if (!(std::fabs(step) > 1e-9)) return ua >= a && ua < b ? 0 : -1;
+  const double t0 = (a - ua) / step, t1 = (b - ua) / step;
+  // A sample to spare at each end against rounding.
+  const double first = std::floor(std::min(t0, t1)) - 1, last = std::ceil(std::max(t0, t1)) + 1;
+  if (last < 0 || first >= n) return -1;
+  const int skip = first > 0 ? static_cast<int>(first) : 0;
+  if (last < n - 1) end -= (n - 1) - static_cast<int>(last);
+  return skip;
 }
 
 template <BlendMode Mode, Tint T>
@@ -104,22 +172,60 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, doubl
   std::int64_t su = fixed(u), sv = fixed(v);
   const std::int64_t du = static_cast<std::int64_t>(std::clamp(dudx * kOne, -kFar, kFar));
   const std::int64_t dv = static_cast<std::int64_t>(std::clamp(dvdx * kOne, -kFar, kFar));
-  // Texel coordinates run straight along the span: when both ends need no clamping, none does.
-  const int n = x1 - x0;
-  const std::int64_t u_end = su + du * (n - 1), v_end = sv + dv * (n - 1);
-  const std::int64_t umax = static_cast<std::int64_t>(tex.w - 2) << 16, vmax = static_cast<std::int64_t>(tex.h - 2) << 16;
+  const int skip = visible_part(tex, x1 - x0, su, sv, du, dv, x1);
+  if (skip < 0) return;
+  x0 += skip;
+  su += du * skip;
+  sv += dv * skip;
+  // Samples away from the picture's edges need no clamping: the common case takes the short way.
+  const std::uint64_t ulim = static_cast<std::uint64_t>(std::max(0, tex.w - 1)) << 16;
+  const std::uint64_t vlim = static_cast<std::uint64_t>(std::max(0, tex.h - 1)) << 16;
   const auto inside = [&](std::int64_t fu, std::int64_t fv) {
-    return fu >= 0 && fv >= 0 && (fu >> 16) <= (umax >> 16) && (fv >> 16) <= (vmax >> 16);
+    return static_cast<std::uint64_t>(fu) < ulim && static_cast<std::uint64_t>(fv) < vlim;
   };
-  if (tex.w >= 2 && tex.h >= 2 && inside(su, sv) && inside(u_end, v_end)) {
-    for (int x = x0; x < x1; ++x, su += du, sv += dv) {
-      const std::uint32_t p = sample<false>(tex, su, sv);
-      if (p != 0) blend<Mode>(row[x], tinted<T>(p, tint));
+  int x = x0;
+#if defined(__SSE2__)
+  if constexpr (Mode == BlendMode::Normal) {
+    // Two pixels at a time, filtered, tinted and blended in one vector each step; the same arithmetic
+    // as one at a time (a transparent source or an opaque one needs no case of its own).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k = _mm_set_epi16(static_cast<short>(tint >> 24), static_cast<short>((tint >> 16) & 0xFF),
+                                    static_cast<short>((tint >> 8) & 0xFF), static_cast<short>(tint & 0xFF),
+                                    static_cast<short>(tint >> 24), static_cast<short>((tint >> 16) & 0xFF),
+                                    static_cast<short>((tint >> 8) & 0xFF), static_cast<short>(tint & 0xFF));
+    for (; x < x1; x += 2, su += 2 * du, sv += 2 * dv) {
+      const std::int64_t su1 = su + du, sv1 = sv + dv;
+      if (x + 1 == x1 || !inside(su, sv) || !inside(su1, sv1)) {  // near an edge of the picture
+        for (int i = 0; i < 2 && x + i < x1; ++i) {
+          const std::int64_t fu = su + du * i, fv = sv + dv * i;
+          const std::uint32_t q = inside(fu, fv) ? sample<false>(tex, fu, fv) : sample<true>(tex, fu, fv);
+          if (q != 0) blend<Mode>(row[x + i], tinted<T>(q, tint));
+        }
+        continue;
+      }
+      const std::uint32_t* a = tex.pixels.data() + (sv >> 16) * tex.w + (su >> 16);
+      const std::uint32_t* b = tex.pixels.data() + (sv1 >> 16) * tex.w + (su1 >> 16);
+      const auto word = [](const std::uint32_t* q) {
+        std::uint64_t w;
+        std::memcpy(&w, q, sizeof w);
+        return w;
+      };
+      if ((word(a) | word(a + tex.w) | word(b) | word(b + tex.w)) == 0) continue;  // transparent texels
+      __m128i p = _mm_unpacklo_epi64(
+          bilinear16(a, a + tex.w, static_cast<std::uint32_t>((su >> 8) & 0xFF), static_cast<std::uint32_t>((sv >> 8) & 0xFF)),
+          bilinear16(b, b + tex.w, static_cast<std::uint32_t>((su1 >> 8) & 0xFF),
+                     static_cast<std::uint32_t>((sv1 >> 8) & 0xFF)));
+      if constexpr (T != Tint::None) p = mul8_16(p, k);
+      const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF);
+      __m128i* out = reinterpret_cast<__m128i*>(row + x);
+      const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(out), zero);
+      const __m128i blended = _mm_add_epi16(p, mul8_16(d, _mm_sub_epi16(_mm_set1_epi16(255), alpha)));
+      _mm_storel_epi64(out, _mm_packus_epi16(blended, zero));
     }
-    return;
   }
-  for (int x = x0; x < x1; ++x, su += du, sv += dv) {
-    const std::uint32_t p = sample<true>(tex, su, sv);
+#endif
+  for (; x < x1; ++x, su += du, sv += dv) {
+    const std::uint32_t p = inside(su, sv) ? sample<false>(tex, su, sv) : sample<true>(tex, su, sv);
     if (p != 0) blend<Mode>(row[x], tinted<T>(p, tint));
   }
 }
