@@ -33,7 +33,9 @@ sanitize: deps
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 
 bench: release
-	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=10 --benchmark_report_aggregates_only=true; done
+	@# Ten repetitions of each benchmark; min, median and max of each figure over them.
+	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; \
+	  $$b --benchmark_repetitions=10 --benchmark_format=json 2>/dev/null | scripts/bench-summary; done
 
 gallery: release
 	@cmake --build $(RELEASE) --target gallery

@@ -137,8 +137,8 @@ void BM_ScissorsSweepFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CombSweepFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_CombAllGrabbedFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_ScissorsSweepFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_CombSweepFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CombAllGrabbedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScissorsSweepFrame)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -17,8 +17,9 @@ Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch) {
   p.pixels.resize(static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h));
   p.x0 = p.w;
   p.y0 = p.h;
-  p.row_x0.assign(static_cast<std::size_t>(p.h), 0);
-  p.row_x1.assign(static_cast<std::size_t>(p.h), 0);
+  const std::size_t bands = static_cast<std::size_t>((p.h + Picture::kBandRows - 1) / Picture::kBandRows);
+  p.band_x0.assign(bands, static_cast<std::uint16_t>(p.w));
+  p.band_x1.assign(bands, 0);
   for (int y = 0; y < p.h; ++y) {
     const std::uint32_t* in = argb + static_cast<std::ptrdiff_t>(y) * pitch;
     std::uint32_t* out = p.pixels.data() + static_cast<std::ptrdiff_t>(y) * p.w;
@@ -39,8 +40,9 @@ Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch) {
       last = x;
     }
     if (last >= 0) {
-      p.row_x0[static_cast<std::size_t>(y)] = static_cast<std::uint16_t>(first);
-      p.row_x1[static_cast<std::size_t>(y)] = static_cast<std::uint16_t>(last + 1);
+      const auto band = static_cast<std::size_t>(y / Picture::kBandRows);
+      p.band_x0[band] = std::min(p.band_x0[band], static_cast<std::uint16_t>(first));
+      p.band_x1[band] = std::max(p.band_x1[band], static_cast<std::uint16_t>(last + 1));
       p.x0 = std::min(p.x0, first);
       p.x1 = std::max(p.x1, last + 1);
       p.y0 = std::min(p.y0, y);
@@ -48,6 +50,8 @@ Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch) {
     }
   }
   if (p.x1 <= p.x0 || p.y1 <= p.y0) p.x0 = p.y0 = p.x1 = p.y1 = 0;
+  for (std::size_t b = 0; b < p.band_x0.size(); ++b)
+    if (p.band_x1[b] <= p.band_x0[b]) p.band_x0[b] = p.band_x1[b] = 0;
   return p;
 }
 

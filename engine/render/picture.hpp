@@ -15,8 +15,10 @@ struct Picture {
   std::uint64_t id = 0;
   // The texels that are not fully transparent: x0 <= x < x1, y0 <= y < y1 (empty when none is).
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  // The same for each row: its visible texels are row_x0[y] <= x < row_x1[y] (none when equal).
-  std::vector<std::uint16_t> row_x0, row_x1;
+  // The same for each band of kBandRows rows: its visible texels lie in band_x0[b] <= x < band_x1[b]
+  // (none when equal).
+  static constexpr int kBandRows = 4;
+  std::vector<std::uint16_t> band_x0, band_x1;
   std::size_t bytes() const { return pixels.size() * sizeof(std::uint32_t); }
 };
 

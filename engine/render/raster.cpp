@@ -131,22 +131,23 @@ inline std::uint32_t sample(const Picture& tex, std::int64_t su, std::int64_t sv
   return lerp_px(lerp_px(t00, t10, fv), lerp_px(t01, t11, fv), fu);
 }
 
-// Where a span of n samples (16.16, stepping du, dv) can meet visible texels, from the rows it passes:
-// returns how many samples to skip at its start and lowers *end (the span's end) to its last useful
-// sample, or -1 when it meets none. Thin pictures (strands of hair) mostly hold transparent texels.
+// Where a span of n samples (16.16, stepping du, dv) can meet visible texels, from the bands of rows it
+// passes: returns how many samples to skip at its start and lowers *end (the span's end) to its last
+// useful sample, or -1 when it meets none. Thin pictures (strands of hair) mostly hold transparent texels.
 int visible_part(const Picture& tex, int n, std::int64_t su, std::int64_t sv, std::int64_t du, std::int64_t dv,
                  int& end) {
   constexpr double kOne = 65536.0;
   const double ua = su / kOne, va = sv / kOne, ub = (su + du * (n - 1)) / kOne, vb = (sv + dv * (n - 1)) / kOne;
   const int r0 = std::clamp(static_cast<int>(std::floor(std::min(va, vb))), 0, tex.h - 1);
   const int r1 = std::clamp(static_cast<int>(std::floor(std::max(va, vb))) + 1, 0, tex.h - 1);
-  if (r1 - r0 > 64) return 0;  // steep across the picture: not worth finding out
+  const int b0 = r0 / Picture::kBandRows, b1 = r1 / Picture::kBandRows;
+  if (b1 - b0 > 16) return 0;  // steep across the picture: not worth finding out
   int lo = tex.w, hi = 0;
-  for (int r = r0; r <= r1; ++r) {
-    const auto rs = static_cast<std::size_t>(r);
-    if (tex.row_x0[rs] >= tex.row_x1[rs]) continue;
-    lo = std::min<int>(lo, tex.row_x0[rs]);
-    hi = std::max<int>(hi, tex.row_x1[rs]);
+  for (int b = b0; b <= b1; ++b) {
+    const auto bs = static_cast<std::size_t>(b);
+    if (tex.band_x0[bs] >= tex.band_x1[bs]) continue;
+    lo = std::min<int>(lo, tex.band_x0[bs]);
+    hi = std::max<int>(hi, tex.band_x1[bs]);
   }
   if (lo >= hi) return -1;
   // A sample uses the texels at floor(u) and the next: it may meet visible ones for lo - 1 <= u < hi
