@@ -56,10 +56,11 @@ class BusySalon {
     rt().renderer().build_draw_list(rt().stage());
     rt().renderer().rasterize();
   }
+  // Frames of setting up, updated but not drawn (the measured ones are).
   void frames(int n, const std::function<engine::Point(int)>& finger) {
     for (int i = 0; i < n; ++i) {
       touch("moved", finger(step_++));
-      frame();
+      rt().step();
     }
   }
   int next_step() { return step_++; }
@@ -75,6 +76,7 @@ using Setup = std::function<void(BusySalon&)>;
 void run(benchmark::State& state, int character, const Setup& setup, const std::function<void(BusySalon&)>& before) {
   BusySalon salon(character, static_cast<int>(state.range(0)));
   setup(salon);
+  salon.frame();  // the first frame draws everything
   for (auto _ : state) {
     state.PauseTiming();
     before(salon);
@@ -93,7 +95,7 @@ void BM_SoakedHairShowerRunning(benchmark::State& state) {
       [](BusySalon& s) {
         s.select("shower");
         s.touch("began", BusySalon::sweep(0));
-        s.frame();
+        s.rt().step();
         s.frames(1200, BusySalon::sweep);  // the whole head soaked, the drops running
       },
       moving_finger);
@@ -105,7 +107,7 @@ void BM_DryerTurningEveryStrand(benchmark::State& state) {
       [](BusySalon& s) {
         s.select("dryer");
         s.touch("began", BusySalon::sweep(0));
-        s.frame();
+        s.rt().step();
         s.frames(300, BusySalon::sweep);  // the air particles fill the screen
       },
       moving_finger);
@@ -117,7 +119,7 @@ void BM_SprayMistDensest(benchmark::State& state) {
       [](BusySalon& s) {
         s.select("spray", 6);
         s.touch("began", BusySalon::sweep(0));
-        s.frame();
+        s.rt().step();
         s.frames(240, [](int i) { return BusySalon::sweep(i * 7); });
       },
       [](BusySalon& s) { s.touch("moved", BusySalon::sweep(s.next_step() * 7)); });
@@ -129,7 +131,7 @@ void BM_ScissorsWithFlyingHair(benchmark::State& state) {
       [](BusySalon& s) {
         s.select("scissors");
         s.touch("began", {70, 170});
-        s.frame();
+        s.rt().step();
         s.frames(120, [](int i) { return engine::Point{70 + 180 * std::fabs(std::sin(i / 40.0)), 170 + 2.0 * (i % 90)}; });
       },
       [](BusySalon& s) {
@@ -161,7 +163,7 @@ void BM_RichestParticleMoment(benchmark::State& state) {
         game::start_emitter(s.salon(), game::ShowerEmmiter);
         for (int i = 0; i < 600; ++i) {  // 10 s: every pool at its steady size
           aim(s, s.next_step());
-          s.frame();
+          s.rt().step();
         }
       },
       [&](BusySalon& s) { aim(s, s.next_step()); });
