@@ -440,25 +440,35 @@ Workers::~Workers() {
   for (auto& t : threads_) t.join();
 }
 
-void Workers::take_jobs() {
-  for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) job_(context_, i);
+void Workers::take_jobs(const Round& round) {
+  const std::uint64_t tag = std::uint64_t{round.number} << 32;
+  std::uint64_t cur = next_.load();
+  for (;;) {
+    if ((cur & ~0xFFFFFFFFull) != tag) return;  // a later round
+    const auto i = static_cast<int>(cur & 0xFFFFFFFFull);
+    if (i >= round.count) return;
+    if (!next_.compare_exchange_weak(cur, cur + 1)) continue;
+    round.job(round.context, i);
+    if (done_.fetch_add(1) + 1 == round.count) {
+      std::lock_guard lock(mutex_);
+      finished_.notify_all();
+    }
+    cur = next_.load();
+  }
 }
 
 void Workers::work() {
-  std::uint64_t seen = 0;
+  std::uint32_t seen = 0;
   for (;;) {
+    Round round;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+      wake_.wait(lock, [&] { return stop_ || round_.number != seen; });
       if (stop_) return;
-      seen = round_;
+      round = round_;
+      seen = round.number;
     }
-    take_jobs();
-    {
-      std::lock_guard lock(mutex_);
-      --busy_;
-    }
-    finished_.notify_one();
+    take_jobs(round);
   }
 }
 
@@ -467,19 +477,18 @@ void Workers::run(int count, void (*job)(void*, int), void* context) {
     for (int i = 0; i < count; ++i) job(context, i);
     return;
   }
+  Round round;
   {
     std::lock_guard lock(mutex_);
-    job_ = job;
-    context_ = context;
-    count_ = count;
-    next_ = 0;
-    busy_ = static_cast<int>(threads_.size());
-    ++round_;
+    round_ = {round_.number + 1, job, context, count};
+    round = round_;
+    done_ = 0;
+    next_ = std::uint64_t{round.number} << 32;
   }
   wake_.notify_all();
-  take_jobs();
+  take_jobs(round);
   std::unique_lock lock(mutex_);
-  finished_.wait(lock, [&] { return busy_ == 0; });
+  finished_.wait(lock, [&] { return done_.load() == count; });
 }
 
 }  // namespace engine::render::raster

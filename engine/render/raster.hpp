@@ -55,7 +55,8 @@ void draw_shape(Image& target, const Shape& shape, const ClipRect& area);
 void draw_triangles(Image& target, const ClipRect& clip, const Picture* texture, BlendMode mode,
                     const Vertex* vertices, const int* indices, int index_count);
 
-// A few helper threads that share a list of jobs with the calling thread.
+// A few helper threads that share a list of jobs with the calling thread. A round ends when its jobs
+// are done, whoever did them: a helper the system has not woken yet holds nobody up.
 class Workers {
  public:
   explicit Workers(int helpers);
@@ -68,18 +69,23 @@ class Workers {
   void run(int count, void (*job)(void*, int), void* context);
 
  private:
+  struct Round {
+    std::uint32_t number = 0;
+    void (*job)(void*, int) = nullptr;
+    void* context = nullptr;
+    int count = 0;
+  };
   void work();
-  void take_jobs();
+  void take_jobs(const Round& round);
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
-  std::uint64_t round_ = 0;
-  int busy_ = 0;
+  Round round_;  // the latest, under mutex_
   bool stop_ = false;
-  void (*job_)(void*, int) = nullptr;
-  void* context_ = nullptr;
-  int count_ = 0;
-  std::atomic<int> next_{0};
+  // The round's number (high half) and its next job (low half): a helper late for its round takes
+  // nothing from the next one.
+  std::atomic<std::uint64_t> next_{0};
+  std::atomic<int> done_{0};
 };
 
 }  // namespace engine::render::raster
