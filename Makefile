@@ -44,7 +44,9 @@ tsan: deps
 	@cd $(TSAN) && ctest --output-on-failure -j $(JOBS)
 
 bench: release
-	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=10 --benchmark_report_aggregates_only=true; done
+	@# Ten repetitions of each benchmark; min, median and max of each figure over them.
+	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; \
+	  $$b --benchmark_repetitions=10 --benchmark_format=json 2>/dev/null | scripts/bench-summary; done
 
 # The stand-in of the maker's servers with the shipped fixtures, until Ctrl-C; it prints the game command.
 serve: deps

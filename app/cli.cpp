@@ -147,6 +147,18 @@ ParseResult parse_options(int argc, const char* const* argv) {
   return ParseResult{o, {}};
 }
 
+std::optional<std::string> check_resources(const std::filesystem::path& dir) {
+  // A few files every run needs from the start: the menu, the first character's hair, the fonts.
+  static constexpr const char* kCoreFiles[] = {"menu/bg.png", "menu/button_play.png", "images/bg/bg.png",
+                                               "hair_def_1.json", "fonts/DejaVuSans.ttf"};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return "no resource directory at " + dir.string();
+  for (const char* file : kCoreFiles)
+    if (!std::filesystem::is_regular_file(dir / file, ec))
+      return dir.string() + " is not the game's resource directory (no " + file + ")";
+  return std::nullopt;
+}
+
 engine::RuntimeConfig runtime_config(const Options& o) {
   engine::RuntimeConfig c;
   c.headless = o.headless;
@@ -197,10 +209,8 @@ int run_binary(int argc, const char* const* argv, std::ostream& out, std::ostrea
 
   engine::RuntimeConfig config = runtime_config(o);
   config::apply(config);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(config.resourceDir, ec))
-    return usage_error(err, "no resource directory at " + engine::excerpt(config.resourceDir.string(), 200) +
-                                " (build the 'resources' target)");
+  if (const auto problem = check_resources(config.resourceDir))
+    return usage_error(err, *problem + " (build the 'resources' target)");
 
   std::optional<native::PluginConfig> plugins = native::PluginConfig::defaults();
   if (!o.ad_networks.empty()) {

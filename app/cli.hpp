@@ -1,5 +1,6 @@
 #pragma once
 // The game binary's command line.
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -38,6 +39,9 @@ struct ParseResult {
 
 ParseResult parse_options(int argc, const char* const* argv);
 std::string usage();
+
+// Why `dir` cannot be the game's resource directory (it lacks the game's own files), or nothing.
+std::optional<std::string> check_resources(const std::filesystem::path& dir);
 
 // The engine configuration for a run with these options.
 engine::RuntimeConfig runtime_config(const Options& options);

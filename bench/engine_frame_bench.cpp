@@ -124,11 +124,18 @@ void BM_UpdateAndDrawList(benchmark::State& state) {
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
+// The whole picture drawn anew each time (nothing kept from the frame before), on the machine's
+// threads (threads:0) or on one.
 void BM_Rasterize(benchmark::State& state) {
   Scene scene;
+  scene.rt->renderer().set_threads(static_cast<int>(state.range(0)));
   scene.rt->renderer().build_draw_list(scene.rt->stage());
+  scene.rt->renderer().rasterize();
   const long before = allocations.load();
-  for (auto _ : state) scene.rt->renderer().rasterize();
+  for (auto _ : state) {
+    scene.rt->renderer().redraw_all();
+    scene.rt->renderer().rasterize();
+  }
   state.counters["allocs_per_frame"] =
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
 }
@@ -144,9 +151,9 @@ void BM_HitTest(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
 }
 
-BENCHMARK(BM_UpdateAndDrawList)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Rasterize)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UpdateAndDrawList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Rasterize)->ArgName("threads")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -27,16 +27,16 @@ void BM_SalonIdleFrameRasterize(benchmark::State& state) {
   engine::Runtime& rt = salon.rt();
   rt.renderer().build_draw_list(rt.stage());
   rt.renderer().rasterize();  // warms the picture cache
-  for (auto _ : state) rt.renderer().rasterize();
+  for (auto _ : state) {
+    rt.renderer().redraw_all();  // the whole picture, nothing kept from the frame before
+    rt.renderer().rasterize();
+  }
   state.counters["draw_items"] = static_cast<double>(rt.renderer().draw_list_size());
 }
 
 }  // namespace
 
-BENCHMARK(BM_SalonIdleFrameUpdateAndDrawList)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(7)
-    ->DisplayAggregatesOnly(true);
-BENCHMARK(BM_SalonIdleFrameRasterize)->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_SalonIdleFrameUpdateAndDrawList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SalonIdleFrameRasterize)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -69,7 +69,7 @@ void BM_LayerByNearnessCharacter4(benchmark::State& state) {
   }
   state.counters["strands"] = static_cast<double>(hair.size());
 }
-BENCHMARK(BM_LayerByNearnessCharacter4)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LayerByNearnessCharacter4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

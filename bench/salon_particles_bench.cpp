@@ -86,7 +86,7 @@ void BM_BusySalonParticleFrame(benchmark::State& state) {
   state.counters["particles"] = static_cast<double>(salon.particles().particle_count());
   state.counters["pool_growth"] = static_cast<double>(salon.particles().pool_capacity() - capacity);
 }
-BENCHMARK(BM_BusySalonParticleFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BusySalonParticleFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

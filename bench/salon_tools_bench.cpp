@@ -170,15 +170,13 @@ void BM_ScissorsSweepFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CombSweepFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_CombAllGrabbedFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_CombSweepFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CombAllGrabbedFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CombHeldStrandsFrame)
     ->Arg(165)
     ->Arg(660)
     ->Arg(1320)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(7)
-    ->DisplayAggregatesOnly(true);
-BENCHMARK(BM_ScissorsSweepFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScissorsSweepFrame)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -124,9 +124,9 @@ void BM_SprayRecolourFrame(benchmark::State& state) {
   state.counters["replaced_per_frame"] = benchmark::Counter(replaced, benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(BM_ShowerFrameAllWetDripping)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DryerFrameAllStrands)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SprayRecolourFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShowerFrameAllWetDripping)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DryerFrameAllStrands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SprayRecolourFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

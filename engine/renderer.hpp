@@ -1,12 +1,11 @@
 #pragma once
-// The renderer behind the runtime. In a window with a GPU renderer, SDL_RenderGeometry draws the device
-// screen into a texture that is scaled to fit the window. Headless (and in a window without a GPU
-// renderer) our own software rasteriser draws into a picture of the device screen's size, which a
-// window shows through a streaming texture; no video driver is needed headless. Drawing is split into
-// building the draw list (walking the tree, transforms, alpha, clipping) and rasterising it, so each
-// can be measured on its own. Pictures, fonts and glyph pages are cached by file; a text's picture is
-// made again when what it shows changes.
+// The renderer behind the runtime: each frame the display tree becomes a draw list, which a backend
+// draws: SDL_RenderGeometry in a window with a GPU renderer, our own software rasteriser headless (and
+// in a window without one). Pictures are decoded once per process, in the background, and shared by
+// every runtime; fonts and texts' pictures are kept per renderer. Everything but this class lives in
+// engine/render/.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,7 +21,9 @@ struct Screen;
 
 class Renderer {
  public:
-  Renderer(const RuntimeConfig& config, const Screen& screen, const Files& files);
+  // `log` gets one warning line for each picture, font or glyph page that fails, the first time.
+  Renderer(const RuntimeConfig& config, const Screen& screen, const Files& files,
+           std::function<void(const std::string&)> log);
   ~Renderer();
 
   bool has_window() const;
@@ -36,15 +37,22 @@ class Renderer {
   // Draws only `object`'s subtree, cropped to its content bounds, into a file.
   bool capture(const DisplayObject& object, const std::filesystem::path& file);
 
-  // Pixel size of a picture file in `dir` (false when it cannot be read). A file changed on disk since
-  // it was first read is read again.
+  // Pixel size of a picture file in `dir` (false when it cannot be read), from its header; the picture
+  // is decoded in the background meanwhile. A file changed on disk since it was first read is read again.
   bool image_size(const std::string& file, Dir dir, int& w, int& h);
+  // Says (once per name) that a picture asked for does not exist.
+  void report_missing(const std::string& image, Dir dir);
   // Measures a text with its font, size and wrap width (content units).
   void measure(Text& text);
   void measure(BitmapText& text);
 
   // Objects drawn by the last draw list (pictures, shapes, texts, emitters).
   std::size_t draw_list_size() const;
+
+  // The software rasteriser's threads (0: as many as the machine has, within a bound), and a full
+  // redraw on the next frame instead of only what changed (benchmarks).
+  void set_threads(int threads);
+  void redraw_all();
 
  private:
   struct Impl;

@@ -104,7 +104,7 @@ Runtime::Runtime(RuntimeConfig config)
     audio.guard = guard;
     audio.log = [this](const std::string& line) { log(line); };
     audio_ = std::make_unique<Audio>(std::move(audio));
-    renderer_ = std::make_unique<Renderer>(config_, screen_, *files_);
+    renderer_ = std::make_unique<Renderer>(config_, screen_, *files_, [this](const std::string& line) { log(line); });
     text_metrics_ = make_text_metrics(*renderer_);
     ParticlesConfig particles;
     particles.seed = config_.seed;

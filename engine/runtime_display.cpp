@@ -51,7 +51,10 @@ struct Picture {
 std::optional<Picture> find_picture(const Files& files, Renderer& renderer, const std::string& image, Dir dir,
                                     bool hd) {
   const auto chosen = files.image_file(image, dir, hd);
-  if (!chosen) return std::nullopt;
+  if (!chosen) {
+    renderer.report_missing(image, dir);
+    return std::nullopt;
+  }
   Picture p;
   if (!renderer.image_size(*chosen, dir, p.w, p.h)) return std::nullopt;
   p.file = files.path(*chosen, dir)->string();

@@ -127,4 +127,17 @@ TEST(CommandLine, EveryFailureIsOneLineAndStatusTwo) {
   }
 }
 
+// A resource directory must hold the game's own files; an empty or missing one is named in one line.
+TEST(CommandLine, AResourceDirectoryWithoutTheGamesFilesIsRefused) {
+  EXPECT_EQ(app::check_resources(SALON_TEST_RESOURCE_DIR), std::nullopt);
+  testing_support::TempDir empty;
+  const auto problem = app::check_resources(empty.path());
+  ASSERT_TRUE(problem);
+  EXPECT_NE(problem->find(empty.path().string()), std::string::npos) << *problem;
+  EXPECT_EQ(problem->find('\n'), std::string::npos);
+  const auto missing = app::check_resources(empty.path() / "none");
+  ASSERT_TRUE(missing);
+  EXPECT_NE(missing->find("no resource directory"), std::string::npos) << *missing;
+}
+
 }  // namespace

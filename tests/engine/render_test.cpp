@@ -575,4 +575,45 @@ TEST_F(RenderTest, ShapesReachingFarBeyondTheScreenStillCoverIt) {
   }
 }
 
+// Frames after the first draw again only the tiles whose shapes changed, on as many threads as the
+// machine has; the picture is the one a full redraw on one thread gives.
+TEST_F(RenderTest, DrawingOnlyWhatChangedGivesTheFullPicture) {
+  start();
+  ASSERT_TRUE(engine_test::write_png(res() / "images/ramp.png", 16, 16, [](int x, int y) {
+    return Rgba{x * 16, y * 16, 128, (x + y) % 5 == 0 ? 0 : 200};
+  }));
+  std::vector<std::shared_ptr<engine::ImageRect>> pictures;
+  for (int i = 0; i < 12; ++i) {
+    auto p = rt().newImageRect(stage(), "images/ramp.png", 40, 30);
+    ASSERT_TRUE(p);
+    p->x = 30 + 22 * i;
+    p->y = 40 + 30 * i;
+    p->rotation = 17 * i;
+    p->blendMode = static_cast<engine::BlendMode>(i % 4);
+    pictures.push_back(p);
+  }
+  auto& renderer = rt().renderer();
+  const auto draw = [&](const std::string& name) {
+    renderer.build_draw_list(rt().stage());
+    renderer.rasterize();
+    EXPECT_TRUE(renderer.save(holder->dir.path() / name));
+    return Picture(holder->dir.path() / name);
+  };
+  draw("first.png");
+  for (int i = 0; i < 12; i += 3) pictures[static_cast<std::size_t>(i)]->rotation += 9;  // some tiles change
+  pictures[5]->removeSelf();
+  const Picture changed = draw("changed.png");
+  renderer.set_threads(1);
+  renderer.redraw_all();
+  const Picture full = draw("full.png");
+  ASSERT_TRUE(changed.ok() && full.ok());
+  int differing = 0;
+  for (int y = 0; y < 960; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const Rgba a = changed.at(x, y), b = full.at(x, y);
+      differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+    }
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace

@@ -1,0 +1,58 @@
+#include "engine/render/picture.hpp"
+
+#include <algorithm>
+#include <atomic>
+
+namespace engine::render {
+
+namespace {
+std::atomic<std::uint64_t> next_id{1};
+}  // namespace
+
+Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch) {
+  Picture p;
+  p.w = std::max(0, w);
+  p.h = std::max(0, h);
+  p.id = next_id.fetch_add(1, std::memory_order_relaxed);
+  p.pixels.resize(static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h));
+  p.x0 = p.w;
+  p.y0 = p.h;
+  const std::size_t bands = static_cast<std::size_t>((p.h + Picture::kBandRows - 1) / Picture::kBandRows);
+  p.band_x0.assign(bands, static_cast<std::uint16_t>(p.w));
+  p.band_x1.assign(bands, 0);
+  for (int y = 0; y < p.h; ++y) {
+    const std::uint32_t* in = argb + static_cast<std::ptrdiff_t>(y) * pitch;
+    std::uint32_t* out = p.pixels.data() + static_cast<std::ptrdiff_t>(y) * p.w;
+    int first = p.w, last = -1;
+    for (int x = 0; x < p.w; ++x) {
+      const std::uint32_t c = in[x], a = c >> 24;
+      if (a == 0) {
+        out[x] = 0;
+        continue;
+      }
+      // Each channel times alpha / 255, rounded.
+      const auto mul = [a](std::uint32_t v) {
+        const std::uint32_t t = v * a + 128;
+        return (t + (t >> 8)) >> 8;
+      };
+      out[x] = (a << 24) | (mul((c >> 16) & 0xFF) << 16) | (mul((c >> 8) & 0xFF) << 8) | mul(c & 0xFF);
+      first = std::min(first, x);
+      last = x;
+    }
+    if (last >= 0) {
+      const auto band = static_cast<std::size_t>(y / Picture::kBandRows);
+      p.band_x0[band] = std::min(p.band_x0[band], static_cast<std::uint16_t>(first));
+      p.band_x1[band] = std::max(p.band_x1[band], static_cast<std::uint16_t>(last + 1));
+      p.x0 = std::min(p.x0, first);
+      p.x1 = std::max(p.x1, last + 1);
+      p.y0 = std::min(p.y0, y);
+      p.y1 = y + 1;
+    }
+  }
+  if (p.x1 <= p.x0 || p.y1 <= p.y0) p.x0 = p.y0 = p.x1 = p.y1 = 0;
+  for (std::size_t b = 0; b < p.band_x0.size(); ++b)
+    if (p.band_x1[b] <= p.band_x0[b]) p.band_x0[b] = p.band_x1[b] = 0;
+  return p;
+}
+
+}  // namespace engine::render

@@ -1,0 +1,151 @@
+// Pictures decoded once per process, refused when too large, and failures said once.
+#include "engine/render/picture_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/renderer.hpp"
+#include "headless.hpp"
+#include "pictures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::render::PictureCache;
+
+// A real PNG whose header claims w x h pixels.
+void write_claiming(const fs::path& file, std::uint32_t w, std::uint32_t h) {
+  ASSERT_TRUE(engine_test::write_png(file, 4, 4, engine_test::Rgba{255, 0, 0}));
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  const unsigned char size[8] = {static_cast<unsigned char>(w >> 24), static_cast<unsigned char>(w >> 16),
+                                 static_cast<unsigned char>(w >> 8),  static_cast<unsigned char>(w),
+                                 static_cast<unsigned char>(h >> 24), static_cast<unsigned char>(h >> 16),
+                                 static_cast<unsigned char>(h >> 8),  static_cast<unsigned char>(h)};
+  f.seekp(16);
+  f.write(reinterpret_cast<const char*>(size), 8);
+}
+
+TEST(PictureHeaders, SizesComeFromTheHeaderAndHugeOnesAreRefused) {
+  engine_test::TempDir dir;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 30, 20, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_EQ(IMG_SaveJPG(s, (dir.path() / "photo.jpg").c_str(), 80), 0);
+  SDL_FreeSurface(s);
+  ASSERT_TRUE(engine_test::write_png(dir.path() / "plain.png", 7, 3, engine_test::Rgba{}));
+  write_claiming(dir.path() / "edge.png", 8192, 8192);
+  write_claiming(dir.path() / "wide.png", 60000, 60000);
+  write_claiming(dir.path() / "tall.png", 10, 1000000);
+  std::ofstream(dir.path() / "text.png") << "not a picture";
+  std::ofstream(dir.path() / "cut.png") << "\x89PNG\r\n";
+
+  struct Case {
+    const char* file;
+    int w, h;            // 0: refused
+    const char* reason;  // a part of the reason given
+  };
+  const Case cases[] = {
+      {"photo.jpg", 30, 20, ""},
+      {"plain.png", 7, 3, ""},
+      {"edge.png", 8192, 8192, ""},
+      {"wide.png", 0, 0, "60000 x 60000 pixels, more than 8192 x 8192"},
+      {"tall.png", 0, 0, "more than 8192"},
+      {"text.png", 0, 0, "not a PNG or JPEG"},
+      {"cut.png", 0, 0, "not a PNG or JPEG"},
+      {"none.png", 0, 0, "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string reason;
+    const auto size = engine::render::read_picture_size(dir.path() / c.file, reason);
+    ASSERT_EQ(size.has_value(), c.w > 0) << reason;
+    if (size) {
+      EXPECT_EQ(size->w, c.w);
+      EXPECT_EQ(size->h, c.h);
+    } else {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+  }
+}
+
+class PictureFailures : public ::testing::Test {
+ protected:
+  std::vector<std::string> lines;
+  engine_test::Headless headless;
+  void SetUp() override {
+    headless->set_log_sink([this](const std::string& line) { lines.push_back(line); });
+  }
+  fs::path res() { return headless->config().resourceDir; }
+};
+
+// A failed picture says why once, and is not read again at each lookup; a good one is decoded once for
+// every runtime of the process.
+TEST_F(PictureFailures, AreSaidOnceAndNotDecodedAgain) {
+  write_claiming(res() / "images/huge.png", 60000, 60000);
+  std::ofstream(res() / "images/broken.png") << "\x89PNG\r\n\x1A\n" << std::string(40, 'x');
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(headless->newImage(&headless->stage(), "images/huge.png"), nullptr);
+    EXPECT_EQ(headless->newImage(&headless->stage(), "images/broken.png"), nullptr);
+    EXPECT_EQ(headless->newImage(&headless->stage(), "images/none.png"), nullptr);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find(res().string() + "/images/huge.png"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("more than 8192 x 8192"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("images/broken.png"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("no picture images/none.png"), std::string::npos) << lines[2];
+
+  // A picture whose header is fine but whose data is not fails when decoded (in the background or when
+  // first drawn): once; lookups after that find nothing.
+  ASSERT_TRUE(engine_test::write_png(res() / "images/dot.png", 4, 4, engine_test::Rgba{0, 0, 255}));
+  {
+    std::fstream f(res() / "images/dot.png", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(40);
+    f.write("garbage-garbage-garbage", 23);
+  }
+  const std::uint64_t before = PictureCache::shared().decodes();
+  for (int i = 0; i < 3; ++i) {
+    headless->newImage(&headless->stage(), "images/dot.png");
+    headless->renderer().build_draw_list(headless->stage());
+  }
+  EXPECT_EQ(headless->newImage(&headless->stage(), "images/dot.png"), nullptr);
+  EXPECT_EQ(PictureCache::shared().decodes(), before + 1);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[3].find("images/dot.png"), std::string::npos) << lines[3];
+}
+
+TEST_F(PictureFailures, FontsAndGlyphPagesThatFailAreSaidOnce) {
+  fs::create_directories(res() / "fonts");
+  std::ofstream(res() / "fonts/broken.json") << "{not json";
+  for (int i = 0; i < 2; ++i) {
+    headless->newText(&headless->stage(), "hello", 10, 10, "NoSuchFont.ttf", 12);
+    headless->newBitmapText(&headless->stage(), "hello", "broken", 12);
+    headless->newBitmapText(&headless->stage(), "hello", "absent", 12);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("NoSuchFont.ttf"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("fonts/broken.json (not a JSON object)"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("fonts/absent.json (cannot be read)"), std::string::npos) << lines[2];
+}
+
+TEST(PictureSharing, EachPictureIsDecodedOncePerProcess) {
+  engine_test::TempDir dir;
+  const fs::path file = dir.path() / "shared.png";
+  ASSERT_TRUE(engine_test::write_png(file, 6, 6, engine_test::Rgba{0, 255, 0}));
+  PictureCache& cache = PictureCache::shared();
+  const std::uint64_t before = cache.decodes();
+  const auto first = cache.get(file.string());
+  ASSERT_TRUE(first);
+  for (int i = 0; i < 3; ++i) {
+    engine_test::Headless other;  // another runtime in the same process
+    EXPECT_TRUE(cache.info(file.string()).ok);
+    EXPECT_EQ(cache.get(file.string()), first);
+  }
+  EXPECT_EQ(cache.decodes(), before + 1);
+  // Written anew, it is read again.
+  ASSERT_TRUE(engine_test::write_png(file, 9, 6, engine_test::Rgba{0, 255, 0}));
+  EXPECT_EQ(cache.info(file.string()).w, 9);
+  EXPECT_EQ(cache.get(file.string())->w, 9);
+}
+
+}  // namespace
