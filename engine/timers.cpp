@@ -246,13 +246,12 @@ TweenId Transitions::to(const std::shared_ptr<DisplayObject>& object, const Twee
   slot.live = true;
   slot.started = slot.paused = false;
   // Linked in front of the object's other transitions.
-  const auto [head, fresh] = by_object_.try_emplace(slot.raw, index);
+  const auto [head, fresh] = by_object_.try_emplace(slot.raw, kNone);
+  if (!fresh && head->second == kNone) --empty_heads_;
   slot.prev = kNone;
-  slot.next = fresh ? kNone : head->second;
-  if (!fresh) {
-    slots_[head->second].prev = index;
-    head->second = index;
-  }
+  slot.next = head->second;
+  if (head->second != kNone) slots_[head->second].prev = index;
+  head->second = index;
   ++live_;
   order_.push_back({index, slot.generation});
   return {index + 1, slot.generation};
@@ -265,10 +264,9 @@ void Transitions::end(std::uint32_t index) {
   Slot& slot = slots_[index];
   if (slot.prev != kNone) {
     slots_[slot.prev].next = slot.next;
-  } else if (slot.next != kNone) {
-    by_object_[slot.raw] = slot.next;
   } else {
-    by_object_.erase(slot.raw);
+    by_object_[slot.raw] = slot.next;  // the entry exists: this slot heads its object's list
+    if (slot.next == kNone) ++empty_heads_;
   }
   if (slot.next != kNone) slots_[slot.next].prev = slot.prev;
   slot.prev = slot.next = kNone;
@@ -344,6 +342,10 @@ void Transitions::update(double now_ms) {
     }
   }
   drop_ended(slots_, order_);
+  if (empty_heads_ > 64 && empty_heads_ > live_) {
+    std::erase_if(by_object_, [](const auto& entry) { return entry.second == kNone; });
+    empty_heads_ = 0;
+  }
 }
 
 }  // namespace engine

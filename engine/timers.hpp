@@ -164,7 +164,10 @@ class Transitions {
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
   std::vector<Entry> order_;
-  std::unordered_map<const DisplayObject*, std::uint32_t> by_object_;  // the first slot of each object
+  // The first slot of each object's transitions (kNone once they ended: kept, so an object tweened
+  // again and again allocates nothing; such entries are swept when they outnumber the live ones).
+  std::unordered_map<const DisplayObject*, std::uint32_t> by_object_;
+  std::size_t empty_heads_ = 0;
   std::size_t live_ = 0;
   std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };

@@ -2,7 +2,9 @@
 // wrapped call per listener.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "allocation_count.hpp"
 #include "engine/events.hpp"
@@ -44,6 +46,37 @@ TEST(DispatchAllocations, TouchesAndKeysAllocateNothingOnceWarm) {
   engine_test::count_allocations(false);
   EXPECT_EQ(engine_test::allocations_counted(), 0u);
   EXPECT_EQ(heard, 10 * (50 + 1 + 1)) << "every rect, the global listener and the key listener heard each event";
+}
+
+TEST(ServiceAllocations, TimersAndTransitionsMakeAndEndItemsWithoutAllocatingOnceWarm) {
+  double now = 0;
+  engine::Timers timers{{[&now] { return now; }, {}}};
+  engine::Transitions tweens{{[&now] { return now; }, {}}};
+  std::vector<std::shared_ptr<engine::Rect>> objects;
+  for (int i = 0; i < 20; ++i) objects.push_back(engine::Rect::make(10, 10));
+  int fired = 0;
+  engine::TweenTo to;
+  to.x = 100;
+  engine::TweenOptions options;
+  options.time = 10;
+  options.easing = "outQuad";
+  const auto round = [&] {
+    for (const auto& o : objects) {
+      timers.after(5, [&fired](int) { ++fired; });
+      tweens.cancel_all_of(o.get());
+      tweens.to(o, to, options);
+    }
+    now += 20;
+    timers.update(now);
+    tweens.update(now);
+  };
+  round();  // warm: the slots, free lists and the object index have their size
+  engine_test::count_allocations(true);
+  for (int i = 0; i < 5; ++i) round();
+  engine_test::count_allocations(false);
+  EXPECT_EQ(engine_test::allocations_counted(), 0u);
+  EXPECT_EQ(fired, 6 * 20);
+  EXPECT_EQ(tweens.running(), 0u);
 }
 
 }  // namespace

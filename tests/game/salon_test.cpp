@@ -336,6 +336,7 @@ TEST_F(SalonTest, ADroppedSalonRunsNothingItStarted) {
   other.reset();
   for (auto id : timers) EXPECT_FALSE(h->rt().timers().active(id)) << id.slot;
   for (auto id : tweens) EXPECT_FALSE(h->rt().transitions().active(id)) << id.slot;
+  h->drag({{120, 200}, {160, 210}, {200, 220}});  // over where its strands and eyes_rect were
   h->advance(5000);  // under the sanitizer: no callback reaches the freed salon
   EXPECT_EQ(h->scene(), "game");
 }
