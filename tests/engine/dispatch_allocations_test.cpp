@@ -9,6 +9,7 @@
 #include "allocation_count.hpp"
 #include "engine/events.hpp"
 #include "engine/runtime.hpp"
+#include "engine/timers.hpp"
 #include "headless.hpp"
 
 namespace {
@@ -76,7 +77,7 @@ TEST(ServiceAllocations, TimersAndTransitionsMakeAndEndItemsWithoutAllocatingOnc
   engine_test::count_allocations(false);
   EXPECT_EQ(engine_test::allocations_counted(), 0u);
   EXPECT_EQ(fired, 6 * 20);
-  EXPECT_EQ(tweens.running(), 0u);
+  EXPECT_EQ(tweens.count(), 0u);
 }
 
 }  // namespace
