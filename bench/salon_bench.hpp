@@ -11,6 +11,7 @@
 #include "app/main.hpp"
 #include "engine/runtime.hpp"
 #include "game/game.hpp"
+#include "game/tool_selection.hpp"
 
 namespace bench_support {
 
@@ -50,6 +51,15 @@ class SalonGame {
 
   engine::Runtime& rt() { return *runtime_; }
   game::Salon& salon() { return dynamic_cast<game::GameScene&>(*runtime_->scenes().find("game")).salon(); }
+
+  // Takes the shelf's tool of that type (a spray by its colour index, 0 for the first).
+  void select(const std::string& type, int color = 0) {
+    for (const game::SlotPtr& s : salon().navigator->slots)
+      if (s->type == type && (color == 0 || s->index == color)) {
+        game::select_tool(salon(), *s);
+        return;
+      }
+  }
 
  private:
   std::filesystem::path documents_;

@@ -34,13 +34,7 @@ class BusySalon {
   engine::Runtime& rt() { return game_.rt(); }
   game::Salon& salon() { return game_.salon(); }
 
-  void select(const std::string& type, int color = 0) {
-    for (const game::SlotPtr& s : salon().navigator->slots)
-      if (s->type == type && (color == 0 || s->index == color)) {
-        game::select_tool(salon(), *s);
-        return;
-      }
-  }
+  void select(const std::string& type, int color = 0) { game_.select(type, color); }
   // The finger's path over the head, row after row, as the child sweeps it.
   static engine::Point sweep(int step) {
     const int columns = 20, rows = 18;

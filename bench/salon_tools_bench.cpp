@@ -117,24 +117,8 @@ void BM_CombSweepFrame(benchmark::State& state) {
   state.counters["strands_held"] = held / static_cast<double>(state.iterations());
 }
 
-void BM_CombAllGrabbedFrame(benchmark::State& state) {
-  SalonWithTool salon(kComb);
-  long frame = 0;
-  salon.touch(engine::TouchPhase::Began, salon.path(frame));
-  salon.rt().step();
-  double held = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    salon.grab_all();
-    held += salon.grabbed();
-    salon.lift_comb_pause();
-    salon.touch(engine::TouchPhase::Moved, salon.path(++frame));
-    state.ResumeTiming();
-    salon.rt().step();
-  }
-  state.counters["strands_held"] = held / static_cast<double>(state.iterations());
-}
-
+// The comb with every strand grabbed each frame: the upper bound of the comb's cost. The argument is the
+// number of strands laid out (0: the character's own).
 void BM_CombHeldStrandsFrame(benchmark::State& state) {
   SalonWithTool salon(kComb, static_cast<std::size_t>(state.range(0)));
   long frame = 0;
@@ -171,8 +155,8 @@ void BM_ScissorsSweepFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CombSweepFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CombAllGrabbedFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CombHeldStrandsFrame)
+    ->Arg(0)
     ->Arg(165)
     ->Arg(660)
     ->Arg(1320)

@@ -30,13 +30,7 @@ class SalonRun {
   engine::Runtime& rt() { return game_.rt(); }
   game::Salon& salon() { return game_.salon(); }
 
-  void select(const std::string& type, int color = 0) {
-    for (const game::SlotPtr& s : salon().navigator->slots)
-      if (s->type == type && (color == 0 || s->index == color)) {
-        game::select_tool(salon(), *s);
-        return;
-      }
-  }
+  void select(const std::string& type, int color = 0) { game_.select(type, color); }
   void touch(engine::TouchPhase phase, engine::Point p) {
     rt().input().queue_touch(phase, p.x, p.y);
     rt().step();
