@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
 
   engine::Runtime runtime(config);
   app::App game(runtime);
-  game.plugins = std::make_unique<native::Plugins>(o.target, runtime.device(), std::move(*plugins));
+  game.plugins = std::make_unique<native::Plugins>(runtime, o.target, runtime.device(), std::move(*plugins));
   app::main(game, app::StartOptions{o.target, o.debug});
 
   int status = 0;
