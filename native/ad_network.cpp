@@ -105,7 +105,6 @@ struct AdNetwork::FullScreen {
 
 struct AdNetwork::Banner {
   std::string placement;
-  bool loaded = false;
   std::shared_ptr<engine::Group> group;
 };
 
@@ -145,30 +144,26 @@ void AdNetwork::cancel(engine::TimerId id) {
   timers_.erase(id);
 }
 
-void AdNetwork::report(const std::string& network, AdKind kind, const char* status, bool with_info) {
+void AdNetwork::send(const std::string& network, const std::string& type, const std::string& status,
+                     bool with_info) {
   const State* s = find(network);
-  if (!s || !s->sink || !status || !*status) return;
+  if (!s || !s->sink || status.empty()) return;
   engine::Value record(Json::objectValue);
   const bool wrong = config_.of(network).misbehaviour == Misbehaviour::WrongProvider;
   record["provider"] = wrong ? "other" : network;
-  record["type"] = type_name(kind);
+  record["type"] = type;
   record["status"] = status;
   if (with_info) record["info"] = "no fill";
   const Sink sink = s->sink;  // a listener may open more channels while it runs
   sink(std::move(record));
 }
 
+void AdNetwork::report(const std::string& network, AdKind kind, const char* status, bool with_info) {
+  send(network, type_name(kind), status ? status : "", with_info);
+}
+
 void AdNetwork::report_later(const std::string& network, const std::string& type, const std::string& status) {
-  after(config_.of(network).latency_ms, [this, network, type, status] {
-    const State* s = find(network);
-    if (!s || !s->sink) return;
-    engine::Value record(Json::objectValue);
-    record["provider"] = network;
-    record["type"] = type;
-    record["status"] = status;
-    const Sink sink = s->sink;
-    sink(std::move(record));
-  });
+  after(config_.of(network).latency_ms, [this, network, type, status] { send(network, type, status, false); });
 }
 
 void AdNetwork::answer_load(const std::string& network, AdKind kind, const std::string& placement,
@@ -196,7 +191,7 @@ bool AdNetwork::is_loaded(const std::string& network, AdKind kind,
                           const std::optional<std::string>& placement) const {
   const State* s = find(network);
   if (!s) return false;
-  if (kind == AdKind::Banner) return s->banner && s->banner->loaded;
+  if (kind == AdKind::Banner) return s->banner != nullptr;
   const auto& list = s->loaded[index(kind)];
   return placement ? std::find(list.begin(), list.end(), *placement) != list.end() : !list.empty();
 }
@@ -326,14 +321,13 @@ void AdNetwork::load_banner(const std::string& network, const std::string& place
     if (!filled) return destroy_banner(network);
     if (!s.banner) s.banner = std::make_shared<Banner>();
     s.banner->placement = placement;
-    s.banner->loaded = true;
     put_banner(network, align);
   });
 }
 
 bool AdNetwork::show_cached_banner(const std::string& network, const std::string& align) {
   State& s = state(network);
-  if (!s.banner || !s.banner->loaded) return false;
+  if (!s.banner) return false;
   put_banner(network, align);
   return true;
 }

@@ -122,6 +122,7 @@ class AdNetwork {
   };
   State& state(const std::string& network);
   const State* find(const std::string& network) const;
+  void send(const std::string& network, const std::string& type, const std::string& status, bool with_info);
   void report(const std::string& network, AdKind kind, const char* status, bool with_info = false);
   engine::TimerId after(double ms, std::function<void()> fn);
   void cancel(engine::TimerId id);
