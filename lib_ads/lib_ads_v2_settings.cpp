@@ -48,6 +48,8 @@ const Value* store_list(const Value& document, const settings_context& context) 
   return list && present(*list) ? list : nullptr;
 }
 
+bool present_member(const Value* value) { return value && present(*value); }
+
 Value ids_of(const Value& entry) {
   Value ids(Json::objectValue);
   for (const char* key : {"pid", "sid", "tid"})
@@ -202,14 +204,16 @@ bool validate_settings(Value& document, const settings_context& context) {
   if (!store_list(document, context)) return false;
   Value& list = document["s"][context.targetPlatform];
   if (!list.isArray()) return list.isObject();  // an object holds no entries in order: nothing to check
+  auto member = [](const Value& entry, std::string_view key) { return entry.find(key.data(), key.data() + key.size()); };
   for (Value& entry : list) {
     if (!entry.isObject()) return false;
-    const Value& e = entry;
-    if (!present(e["p"]) || !present(e["pid"]) || !present(e["pr"])) return false;
-    const auto pr = finite_number(e["pr"]);
-    if (!pr) return false;  // ordering needs a number
-    entry["pr"] = *pr;
-    if (!present(e["ty"])) return false;
+    const Value* pr = member(entry, "pr");
+    if (!present_member(member(entry, "p")) || !present_member(member(entry, "pid")) || !present_member(pr))
+      return false;
+    const auto number = finite_number(*pr);
+    if (!number) return false;  // ordering needs a number
+    entry["pr"] = *number;
+    if (!present_member(member(entry, "ty"))) return false;
   }
   return true;
 }
@@ -238,53 +242,59 @@ parsed_settings parse_settings(Value& document, const settings_context& context)
   Value& list = document["s"][context.targetPlatform];
   if (!list.isArray()) return out;
 
+  // The entries once, in order (indexing a JSON array is a lookup).
+  std::vector<Value*> entries;
+  entries.reserve(list.size());
+  for (Value& entry : list) entries.push_back(&entry);
+
   // Remap and remove, last entry first; kept entries keep their document order.
-  const Json::ArrayIndex count = list.size();
-  std::vector<std::optional<std::string>> origins(count);
-  std::vector<bool> keep(count, false);
-  for (Json::ArrayIndex i = count; i-- > 0;) {
-    Value& entry = list[i];
+  struct kept_entry {
+    const Value* entry;
+    std::string p, ty;
+    std::optional<std::string> p_orig;
+  };
+  std::vector<kept_entry> kept;
+  kept.reserve(entries.size());
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    Value& entry = **it;
     remap_result r = remap(entry, context.collect_log ? &out.log : nullptr);
-    const std::string ty = to_text(entry["ty"]);
+    std::string ty = to_text(entry["ty"]);
     if (const char* reason = removal_reason(r.p, ty, out, context)) {
       if (context.collect_log) out.log.push_back(reason + ty + " / " + r.p);
+      *it = nullptr;
       continue;
     }
-    keep[i] = true;
-    origins[i] = std::move(r.p_orig);
+    kept.push_back({&entry, std::move(r.p), std::move(ty), std::move(r.p_orig)});
   }
-  std::vector<std::optional<std::string>> kept_origins;
-  if (std::count(keep.begin(), keep.end(), true) == static_cast<std::ptrdiff_t>(count)) {
-    kept_origins = std::move(origins);
-  } else {
-    Value kept(Json::arrayValue);
-    for (Json::ArrayIndex i = 0; i < count; ++i)
-      if (keep[i]) {
-        kept.append(std::move(list[i]));
-        kept_origins.push_back(std::move(origins[i]));
-      }
-    list = std::move(kept);
+  std::reverse(kept.begin(), kept.end());
+  if (kept.size() != entries.size()) {
+    Value remaining(Json::arrayValue);
+    for (Value* entry : entries)
+      if (entry) remaining.append(std::move(*entry));
+    list = std::move(remaining);
+    Json::ArrayIndex i = 0;
+    for (kept_entry& k : kept) k.entry = &list[i++];
   }
 
   std::optional<engine::JsonReader> reader;  // made for the first `par` text
   // Each unit's entries in ascending `pr` (document order among equals); the hooks are made in that order.
   struct placed {
     double pr;
-    Json::ArrayIndex index;
+    std::size_t index;
   };
   std::map<ad_unit, std::vector<placed>> units;
-  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
-    const Value& entry = list[i];
-    const std::string p = to_text(entry["p"]);
-    const std::string ty = to_text(entry["ty"]);
-    add_provider(out.providers, entry, p, ty);
-    if (const auto unit = unit_of_type(ty)) units[*unit].push_back({finite_number(entry["pr"]).value_or(0), i});
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const kept_entry& k = kept[i];
+    add_provider(out.providers, *k.entry, k.p, k.ty);
+    if (const auto unit = unit_of_type(k.ty)) units[*unit].push_back({finite_number((*k.entry)["pr"]).value_or(0), i});
   }
-  for (auto& [unit, entries] : units) {
-    std::stable_sort(entries.begin(), entries.end(), [](const placed& a, const placed& b) { return a.pr < b.pr; });
+  for (auto& [unit, placed_entries] : units) {
+    std::sort(placed_entries.begin(), placed_entries.end(),
+              [](const placed& a, const placed& b) { return a.pr < b.pr || (a.pr == b.pr && a.index < b.index); });
     road_map& map = out.road_map[unit];
-    map.hooks.reserve(entries.size());
-    for (const placed& e : entries) map.hooks.push_back(make_hook(list[e.index], kept_origins[e.index], reader));
+    map.hooks.reserve(placed_entries.size());
+    for (const placed& e : placed_entries)
+      map.hooks.push_back(make_hook(*kept[e.index].entry, kept[e.index].p_orig, reader));
     reset_road_map(map);
   }
   return out;

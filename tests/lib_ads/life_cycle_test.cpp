@@ -39,8 +39,24 @@ TEST(LibAdsInit, RefusalsDispatchOneEventFiveSecondsAfterLoadAndStartNothing) {
   EXPECT_TRUE(release.logged("WARNING: LIB_ADS NOT AVAILABLE ON SIMULATOR! EXITING ..."));
 }
 
+TEST(LibAdsInit, StartUpLoadsTheManagerWhichStartsItselfFiveSecondsLater) {
+  testing_support::Harness h;  // the whole start-up, no server reachable
+  ASSERT_NE(h.app().lib_ads, nullptr);
+  std::vector<engine::Value> events;
+  h.rt().events().add("lib_ads_v2_event", [&](const engine::Value& e) { events.push_back(e); });
+  h.advance(4900);
+  EXPECT_FALSE(h.app().lib_ads->initialized);
+  EXPECT_TRUE(h.app().lib_ads->autoinit_timer.running());
+  h.advance(1300);
+  EXPECT_TRUE(h.app().lib_ads->initialized);
+  EXPECT_FALSE(h.app().lib_ads->autoinit_timer.set());
+  ASSERT_EQ(events.size(), 1u);  // the fetch failed, so the built-in document applied
+  EXPECT_EQ(events[0]["result"], engine::Value("initialized"));
+}
+
 TEST(LibAdsInit, ASecondInitIsRefusedWhileRunning) {
   Game game;
+  EXPECT_TRUE(game.ads().nativeutils->debug_mode());  // told the build's debug switch when loaded
   game.start();
   ASSERT_TRUE(game.ads().initialized);
   game.ads().init();
