@@ -1,6 +1,7 @@
 #include "native/ad_network.hpp"
 
 #include <algorithm>
+#include <random>
 
 #include "engine/runtime.hpp"
 
@@ -108,7 +109,9 @@ struct AdNetwork::Banner {
   std::shared_ptr<engine::Group> group;
 };
 
-AdNetwork::AdNetwork(engine::Runtime& rt, AdNetworksConfig config) : rt_(rt), config_(std::move(config)) {}
+// Its own random source, seeded from the runtime's, so ad fills do not move the game's random draws.
+AdNetwork::AdNetwork(engine::Runtime& rt, AdNetworksConfig config)
+    : rt_(rt), config_(std::move(config)), fills_(rt.config().seed + 0xad) {}
 
 AdNetwork::~AdNetwork() {
   for (const engine::TimerId id : timers_) rt_.timers().cancel(id);
@@ -172,7 +175,7 @@ void AdNetwork::answer_load(const std::string& network, AdKind kind, const std::
   if (c.misbehaviour == Misbehaviour::NeverAnswers) return;
   auto answer = [this, network, kind, placement, on_answer] {
     const NetworkConfig& now = config_.of(network);
-    const bool filled = rt_.random_real() < now.fill_rate;
+    const bool filled = std::uniform_real_distribution<double>(0, 1)(fills_) < now.fill_rate;
     State& s = state(network);
     if (filled && kind != AdKind::Banner) s.loaded[index(kind)].push_back(placement);
     if (on_answer) on_answer(filled);

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,6 +137,7 @@ class AdNetwork {
 
   engine::Runtime& rt_;
   AdNetworksConfig config_;
+  std::mt19937_64 fills_;
   std::map<std::string, State, std::less<>> states_;
   std::set<engine::TimerId> timers_;
   std::shared_ptr<engine::Group> overlay_;
