@@ -1,6 +1,6 @@
 // The ad settings: validate + parse of the built-in "play" document and of a 500-entry document (each
-// on a fresh copy of the decoded document, made outside the timing, as every application starts from
-// one), and what loading the ad manager adds to start-up.
+// on a fresh copy of the decoded document, as every application starts from one; making the copy and
+// freeing the last result stay outside the timing), and what loading the ad manager adds to start-up.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -39,12 +39,14 @@ ads::settings_context play_build() {
 void validate_and_parse(benchmark::State& state, const engine::Value& document) {
   const ads::settings_context context = play_build();
   engine::Value copy;
+  ads::parsed_settings parsed;
   for (auto _ : state) {
     state.PauseTiming();
-    copy = document;  // the last round's copy goes here too, outside the timing
+    copy = document;  // a fresh input, and the last round's result freed, outside the timing
+    parsed = {};
     state.ResumeTiming();
     const bool valid = ads::validate_settings(copy, context);
-    auto parsed = ads::parse_settings(copy, context);
+    parsed = ads::parse_settings(copy, context);
     benchmark::DoNotOptimize(valid);
     benchmark::DoNotOptimize(parsed);
   }

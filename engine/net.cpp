@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -187,6 +188,7 @@ RequestId Net::start(const std::string& url, NetListener listener, NetOptions op
   }
   Slot& slot = slots_[index];
   slot.transfer = std::make_unique<Transfer>();
+  ++live_;
   Transfer& t = *slot.transfer;
   t.id = {index + 1, slot.generation};
   t.seq = ++sent_;
@@ -240,8 +242,12 @@ RequestId Net::start(const std::string& url, NetListener listener, NetOptions op
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, Transfer::on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-  for (const auto& [name, value] : options.headers)
-    t.request_headers = curl_slist_append(t.request_headers, (name + ": " + value).c_str());
+  for (const auto& [name, value] : options.headers) {
+    const std::string line = name + ": " + value;
+    // A line break would start another header (or the body): such a header is not sent.
+    if (name.empty() || line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) continue;
+    t.request_headers = curl_slist_append(t.request_headers, line.c_str());
+  }
   if (t.request_headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.request_headers);
   if (!config_.server.empty()) {
     // Redirects to other hosts land on the override too (and fail its certificate check), so a run
@@ -277,12 +283,11 @@ void Net::release(std::uint32_t index) {
   Slot& slot = slots_[index];
   slot.transfer.reset();
   ++slot.generation;
+  --live_;
   free_.push_back(index);
 }
 
-std::size_t Net::pending() const {
-  return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.transfer != nullptr; }));
-}
+std::size_t Net::pending() const { return live_; }
 
 void Net::finish(Transfer& t, int curl_code) {
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
@@ -307,22 +312,19 @@ void Net::finish(Transfer& t, int curl_code) {
   } else {
     t.answer.status = static_cast<int>(status);
     if (t.file) {
-      const bool keep = status >= 200 && status < 300;
-      const bool flushed = std::fflush(t.file) == 0;
-      t.close_file(keep && flushed);
-      if (keep && !flushed) {
-        t.fail("cannot write " + t.temp_path.string());
-        std::error_code ec;
+      // Only a successful answer replaces the file: an error page never overwrites a good older copy.
+      const bool success = status >= 200 && status < 300;
+      // Synced before the rename, so that a crash leaves the old file or the whole new one.
+      const bool flushed = std::fflush(t.file) == 0 && ::fsync(::fileno(t.file)) == 0;
+      const bool written = std::fclose(t.file) == 0 && flushed;
+      t.file = nullptr;
+      std::error_code ec;
+      if (success && written) fs::rename(t.temp_path, t.final_path, ec);
+      if (success && written && !ec) {
+        t.answer.file = t.final_path;
+      } else {
         fs::remove(t.temp_path, ec);
-      } else if (keep) {
-        std::error_code ec;
-        fs::rename(t.temp_path, t.final_path, ec);
-        if (ec) {
-          fs::remove(t.temp_path, ec);
-          t.fail("cannot write " + t.final_path.string());
-        } else {
-          t.answer.file = t.final_path;
-        }
+        if (success) t.fail("cannot write " + t.final_path.string());
       }
       t.temp_path.clear();
     }
@@ -355,7 +357,7 @@ void Net::deliver(Transfer& t) {
 }
 
 void Net::poll(double now_ms) {
-  if (slots_.empty()) return;
+  if (live_ == 0) return;  // idle frames cost nothing
   pump(0);
   // The answers due now, in a fixed order; requests sent by their listeners wait for a later poll.
   std::vector<std::pair<std::uint64_t, RequestId>> due;

@@ -12,7 +12,8 @@
 // for the transfer to finish. Windowed runs deliver answers in the first frame after they complete.
 //
 // A cancelled request never calls back. Keep requests as NetRequest (owning) members so that an asker's
-// destruction cancels them.
+// destruction cancels them:
+//   request_ = NetRequest(net, net.get(url, [this](const NetAnswer& answer) { on_answer(answer); }));
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,7 +61,7 @@ struct NetConfig {
   std::string server;              // "HOST:PORT": every host is fetched from there instead; empty: none
   std::function<double()> clock;   // milliseconds (the runtime's clock; virtual in headless runs)
   Guard guard;                     // the error boundary the listeners run through
-  std::function<void(const std::string&)> log;  // debug lines (requests and their outcomes)
+  std::function<void(const std::string&)> log;  // transport errors, with the URL cut before its query
 };
 
 class Net {
@@ -109,6 +110,7 @@ class Net {
   void* multi_ = nullptr;  // CURLM*
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
+  std::size_t live_ = 0;        // requests not yet answered or cancelled
   std::uint64_t sent_ = 0;      // sequence of requests, for a stable order of answers due together
   std::uint64_t finished_ = 0;  // sequence of finished transfers (windowed delivery order)
   std::shared_ptr<int> lifeline_ = std::make_shared<int>(0);

@@ -152,7 +152,7 @@ constexpr std::string_view kNotRead[] = {"t", "f", "we"};
 
 hook make_hook(const Value& entry, std::optional<std::string> p_orig, std::optional<engine::JsonReader>& reader) {
   hook h;
-  for (auto it = entry.begin(); it != entry.end(); ++it) {
+  for (auto it = entry.begin(), end_of_entry = entry.end(); it != end_of_entry; ++it) {
     const char* end = nullptr;
     const char* begin = it.memberName(&end);
     const std::string_view key(begin, static_cast<std::size_t>(end - begin));
@@ -165,7 +165,7 @@ hook make_hook(const Value& entry, std::optional<std::string> p_orig, std::optio
     if (!reader) reader.emplace();
     const auto par = reader->decode(par_text.asString());
     if (par && par->isObject())
-      for (auto it = par->begin(); it != par->end(); ++it) {
+      for (auto it = par->begin(), end_of_par = par->end(); it != end_of_par; ++it) {
         const char* end = nullptr;
         const char* begin = it.memberName(&end);
         const std::string_view key(begin, static_cast<std::size_t>(end - begin));

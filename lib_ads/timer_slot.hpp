@@ -25,17 +25,17 @@ class timer_slot {
   // Cancels a running timer and clears the slot.
   void cancel() {
     if (timers_ && id_) timers_->cancel(id_);
-    id_ = 0;
+    id_ = {};
   }
   // Forgets a timer that has fired, without cancelling anything.
-  void clear() { id_ = 0; }
+  void clear() { id_ = {}; }
   // Set from start until cancel or clear (a fired one-shot timer stays set).
-  bool set() const { return id_ != 0; }
+  bool set() const { return static_cast<bool>(id_); }
   bool running() const { return timers_ && id_ && timers_->active(id_); }
 
  private:
   engine::Timers* timers_ = nullptr;
-  engine::TimerId id_ = 0;
+  engine::TimerId id_{};  // none
 };
 
 }  // namespace ads

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/runtime.hpp"
@@ -104,7 +106,7 @@ struct NetTest : ::testing::Test {
 TEST_F(NetTest, AnswerCarriesStatusHeadersAndBodyAndTheServerSeesTheRequest) {
   engine::Net net(config());
   engine::NetOptions options;
-  options.headers = {{"X-Salon", "yes"}};
+  options.headers = {{"X-Salon", "yes"}, {"X-Bad", "a\r\nX-Injected: 1"}};
   const auto a = fetch(net, url("/doc.php?store=play&v=a+b/c="), options);
   EXPECT_FALSE(a.transport_error) << a.error;
   EXPECT_EQ(a.status, 200);
@@ -118,7 +120,9 @@ TEST_F(NetTest, AnswerCarriesStatusHeadersAndBodyAndTheServerSeesTheRequest) {
   EXPECT_EQ(requests[0].path, "/doc.php");
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(requests[0].query, (Pairs{{"store", "play"}, {"v", "a+b/c="}})) << "in order, as sent";
-  EXPECT_NE(maker_server::to_json_line(requests[0]).find(R"("X-Salon":"yes")"), std::string::npos);
+  const std::string line = maker_server::to_json_line(requests[0]);
+  EXPECT_NE(line.find(R"("X-Salon":"yes")"), std::string::npos) << line;
+  EXPECT_EQ(line.find("X-Injected"), std::string::npos) << "a header with a line break is not sent";
 }
 
 TEST_F(NetTest, FixturesFollowTheRoutesAndErrorStatusesAreAnswers) {
@@ -152,14 +156,22 @@ TEST_F(NetTest, FixturesFollowTheRoutesAndErrorStatusesAreAnswers) {
   }
 }
 
-TEST_F(NetTest, RedirectsAreFollowedToHttpsOnly) {
-  server.set_fault("/old.php", fault([](auto& f) { f.redirect = "/doc.php?store=play"; }));
+TEST_F(NetTest, RedirectsAreFollowedAtMostThreeTimes) {
+  // /r0 -> /r1 -> /r2 -> /r3 -> the document.
+  for (int i = 0; i < 4; ++i)
+    server.set_fault("/r" + std::to_string(i), fault([i](auto& f) {
+      f.redirect = i == 3 ? "/doc.php?store=play" : "/r" + std::to_string(i + 1);
+    }));
   engine::Net net(config());
-  const auto a = fetch(net, url("/old.php"));
-  EXPECT_EQ(a.status, 200);
+  const auto a = fetch(net, url("/r1"));
+  EXPECT_EQ(a.status, 200) << a.error;
   EXPECT_EQ(a.body, R"({"doc": "play"})");
   EXPECT_EQ(a.final_url, url("/doc.php?store=play"));
   EXPECT_EQ(a.header("Location"), "") << "the headers are the last response's";
+
+  const auto b = fetch(net, url("/r0"));
+  EXPECT_TRUE(b.transport_error) << "a fourth redirect is refused";
+  EXPECT_NE(b.error.find("redirects"), std::string::npos) << b.error;
 }
 
 TEST_F(NetTest, TransportErrorsAreAnswersWithoutStatus) {
@@ -182,7 +194,6 @@ TEST_F(NetTest, TransportErrorsAreAnswersWithoutStatus) {
       {"wrong certificate", {}, "https://" + stranger.address() + "/doc.php", {}, "certificate"},
       {"http url", {}, "http://" + server.address() + "/doc.php", {}, "only https://"},
       {"redirect to http", fault([&](auto& f) { f.redirect = "http://" + server.address() + "/img/a.png"; }), doc, {}, "\"http\""},
-      {"endless redirects", fault([](auto& f) { f.redirect = "/doc.php?store=play"; }), doc, {}, "redirects"},
       {"timeout", fault([](auto& f) { f.delayMs = 1000; }), doc, impatient, "timed out"},
       {"huge body", fault([](auto& f) { f.hugeBytes = 5u << 20; }), doc, {}, "body too large"},
       {"body over the given limit", {}, doc, tiny, "body too large"},
@@ -328,6 +339,25 @@ TEST_F(NetTest, DownloadNamesMustBePlainNames) {
   EXPECT_TRUE(server.requests().empty()) << "refused before sending";
   EXPECT_TRUE(entries(folder.path()).empty());
   EXPECT_FALSE(fs::exists(folder.path().parent_path() / "a.png"));
+}
+
+// In a window, an answer arrives at the first poll after its transfer finished, never inside the call.
+TEST_F(NetTest, WindowedAnswersArriveInTheFirstPollAfterTheyFinish) {
+  engine::NetConfig c = config();
+  c.headless = false;
+  engine::Net net(c);
+  int answers = 0;
+  net.get(url("/a"), [&](const engine::NetAnswer& a) { answers += a.body == "a" ? 1 : 100; });
+  net.get("http://refused.example/", [&](const engine::NetAnswer& a) { answers += a.transport_error ? 10 : 1000; });
+  EXPECT_EQ(answers, 0);
+  net.poll(0);
+  EXPECT_EQ(answers, 10) << "the refused request answers at the first poll";
+  for (int i = 0; i < 500 && answers < 11; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    net.poll(0);
+  }
+  EXPECT_EQ(answers, 11);
+  EXPECT_EQ(net.pending(), 0u);
 }
 
 // Headless, answers arrive at send time + latency of virtual time, before the timers of that frame,

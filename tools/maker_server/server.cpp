@@ -260,6 +260,8 @@ void Server::start() {
   Impl& m = *impl_;
   if (m.http) return;
   const ServerOptions& o = m.options;
+  std::error_code ec;
+  if (!fs::is_directory(o.fixtures, ec)) throw std::runtime_error("no fixture folder " + o.fixtures.string());
   if (!o.certFile.empty() || !o.keyFile.empty() || !o.caFile.empty()) {
     m.credentials = load_credentials(o.certFile, o.keyFile, o.caFile);
     m.ca_file = o.caFile;
