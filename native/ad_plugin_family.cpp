@@ -182,8 +182,8 @@ Statuses admob_statuses() {
   return s;
 }
 
-const std::array<PluginSpec, 17>& family() {
-  static const std::array<PluginSpec, 17> specs{{
+const std::array<PluginInfo, 17>& family() {
+  static const std::array<PluginInfo, 17> infos{{
       {"adcolony", "AdColonyEvent", standard(), adcolony_ops, true},
       {"admob", "AdmobEvent", admob_statuses(), admob_ops},
       {"applovin", "ApplovinEvent", displayed(), applovin_ops},
@@ -202,30 +202,30 @@ const std::array<PluginSpec, 17>& family() {
       {"superawesome", "SuperawesomeEvent", displayed(), superawesome_ops},
       {"vungle", "VungleEvent", standard(), vungle_ops},
   }};
-  return specs;
+  return infos;
 }
 
 }  // namespace
 
-std::span<const PluginSpec> ad_plugin_family() { return family(); }
+std::span<const PluginInfo> ad_plugin_family() { return family(); }
 
-const PluginSpec* ad_plugin_spec(std::string_view network) {
-  for (const PluginSpec& spec : family())
-    if (spec.network == network) return &spec;
+const PluginInfo* ad_plugin_info(std::string_view network) {
+  for (const PluginInfo& info : family())
+    if (info.network == network) return &info;
   return nullptr;
 }
 
-const PluginSpec& admob_host_spec() {
-  static const PluginSpec spec{"admob", "AdmobEvent", admob_statuses(), admob_host_ops};
-  return spec;
+const PluginInfo& admob_host_info() {
+  static const PluginInfo info{"admob", "AdmobEvent", admob_statuses(), admob_host_ops};
+  return info;
 }
-const PluginSpec& chartboost_host_spec() {
-  static const PluginSpec spec{"chartboost", "ChartboostEvent", standard(), chartboost_host_ops};
-  return spec;
+const PluginInfo& chartboost_host_info() {
+  static const PluginInfo info{"chartboost", "ChartboostEvent", standard(), chartboost_host_ops};
+  return info;
 }
-const PluginSpec& fyber_host_spec() {
-  static const PluginSpec spec{"fyber", "FyberEvent", fyber_statuses(), fyber_host_ops};
-  return spec;
+const PluginInfo& fyber_host_info() {
+  static const PluginInfo info{"fyber", "FyberEvent", fyber_statuses(), fyber_host_ops};
+  return info;
 }
 
 }  // namespace native

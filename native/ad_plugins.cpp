@@ -35,14 +35,14 @@ std::string PluginCall::text() const {
   return out + ")";
 }
 
-AdPlugin::AdPlugin(const PluginSpec& spec, AdNetwork& network, engine::EventBus& bus)
-    : spec_(spec), ads_(network), network_(spec.network), event_name_(spec.event_name) {
-  ads_.open(network_, spec.statuses,
+AdPlugin::AdPlugin(const PluginInfo& info, AdNetwork& network, engine::EventBus& bus)
+    : info_(info), ads_(network), network_(info.network), event_name_(info.event_name) {
+  ads_.open(network_, info.statuses,
             [&bus, name = event_name_](engine::Value record) { bus.dispatch(name, std::move(record)); });
 }
 
 const Operation* AdPlugin::find(std::string_view operation) const {
-  for (const Operation& op : spec_.operations)
+  for (const Operation& op : info_.operations)
     if (op.name == operation) return &op;
   return nullptr;
 }
@@ -60,8 +60,8 @@ engine::Value AdPlugin::call(std::string_view operation, Args args, BoolCallback
   switch (op.act) {
     case Act::Record: break;
     case Act::Init:
-      if (spec_.reports_init) ads_.report_later(network_, "init", "success");
-      if (spec_.caches_rewarded) ads_.load(network_, AdKind::Rewarded, "");
+      if (info_.reports_init) ads_.report_later(network_, "init", "success");
+      if (info_.caches_rewarded) ads_.load(network_, AdKind::Rewarded, "");
       break;
     case Act::Load: ads_.load(network_, op.kind, placement.value_or("")); break;
     case Act::LoadBanner:
@@ -76,7 +76,7 @@ engine::Value AdPlugin::call(std::string_view operation, Args args, BoolCallback
       break;
     case Act::Show:
       ads_.show(network_, op.kind, placement);
-      if (spec_.caches_rewarded && op.kind == AdKind::Rewarded) ads_.load(network_, AdKind::Rewarded, "");
+      if (info_.caches_rewarded && op.kind == AdKind::Rewarded) ads_.load(network_, AdKind::Rewarded, "");
       break;
     case Act::ShowBanner: ads_.set_banner_visible(network_, true); break;
     case Act::HideBanner: ads_.set_banner_visible(network_, false); break;
@@ -194,9 +194,9 @@ PimvelLib::PimvelLib(std::set<std::string> operations, PimvelLibConfig config, A
                      engine::EventBus& bus)
     : operations_(std::move(operations)),
       config_(std::move(config)),
-      admob_(admob_host_spec(), network, bus),
-      chartboost_(chartboost_host_spec(), network, bus),
-      fyber_(fyber_host_spec(), network, bus) {}
+      admob_(admob_host_info(), network, bus),
+      chartboost_(chartboost_host_info(), network, bus),
+      fyber_(fyber_host_info(), network, bus) {}
 
 bool PimvelLib::offers(std::string_view operation) const {
   const std::string op(operation);

@@ -61,7 +61,7 @@ struct Operation {
 };
 
 // One network's plugin (or host-library dispatcher), as its adapter reaches it.
-struct PluginSpec {
+struct PluginInfo {
   std::string_view network;     // "admob"
   std::string_view event_name;  // "AdmobEvent"
   Statuses statuses;
@@ -72,15 +72,15 @@ struct PluginSpec {
 };
 
 // The plugins of the family, by network id; and the host-library dispatchers.
-std::span<const PluginSpec> ad_plugin_family();
-const PluginSpec* ad_plugin_spec(std::string_view network);
-const PluginSpec& admob_host_spec();
-const PluginSpec& chartboost_host_spec();
-const PluginSpec& fyber_host_spec();
+std::span<const PluginInfo> ad_plugin_family();
+const PluginInfo* ad_plugin_info(std::string_view network);
+const PluginInfo& admob_host_info();
+const PluginInfo& chartboost_host_info();
+const PluginInfo& fyber_host_info();
 
 class AdPlugin : public Plugin {
  public:
-  AdPlugin(const PluginSpec& spec, AdNetwork& network, engine::EventBus& bus);
+  AdPlugin(const PluginInfo& info, AdNetwork& network, engine::EventBus& bus);
 
   const std::string& network() const { return network_; }
   const std::string& event_name() const { return event_name_; }
@@ -95,7 +95,7 @@ class AdPlugin : public Plugin {
 
  private:
   const Operation* find(std::string_view operation) const;
-  const PluginSpec& spec_;
+  const PluginInfo& info_;
   AdNetwork& ads_;
   std::string network_, event_name_;
   std::vector<PluginCall> calls_;

@@ -64,9 +64,9 @@ Plugin* Plugins::require(const std::string& name) {
   if (name == "plugin.appodeal") {
     made = std::make_unique<PublishedAdPlugin>(*network_);
   } else if (name.starts_with(kAdPluginPrefix)) {
-    const PluginSpec* spec = ad_plugin_spec(std::string_view(name).substr(kAdPluginPrefix.size()));
-    if (spec && (!spec->android_only || android(target_)))
-      made = std::make_unique<AdPlugin>(*spec, *network_, rt_.events());
+    const PluginInfo* info = ad_plugin_info(std::string_view(name).substr(kAdPluginPrefix.size()));
+    if (info && (!info->android_only || android(target_)))
+      made = std::make_unique<AdPlugin>(*info, *network_, rt_.events());
   }
   if (!made) return nullptr;
   return (ad_plugins_[name] = std::move(made)).get();

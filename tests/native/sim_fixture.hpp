@@ -25,8 +25,8 @@ class Sim {
   explicit Sim(std::string target = "play", native::PluginConfig config = native::PluginConfig::defaults())
       : harness(no_start(target)) {
     plugins = std::make_unique<native::Plugins>(harness.rt(), target, harness.rt().device(), std::move(config));
-    for (const auto& spec : native::ad_plugin_family())
-      harness.rt().events().add(std::string(spec.event_name), [this](const engine::Value& e) { records.push_back(e); });
+    for (const auto& info : native::ad_plugin_family())
+      harness.rt().events().add(std::string(info.event_name), [this](const engine::Value& e) { records.push_back(e); });
   }
 
   native::AdPlugin& plugin(const std::string& network) {
