@@ -27,6 +27,11 @@ const char* type_name(AdKind kind) {
 
 std::size_t index(AdKind kind) { return static_cast<std::size_t>(kind); }
 
+// The status that says a full-screen ad of this kind is on screen.
+const char* on_screen(const Statuses& s, AdKind kind) {
+  return kind == AdKind::Rewarded ? s.video_started : s.shown;
+}
+
 // Calls fn when a touch on the object ends; the object takes every touch, so nothing below sees it.
 void on_tap(engine::DisplayObject& object, std::function<void()> fn) {
   object.addTouchListener([fn = std::move(fn)](engine::TouchEvent& e) {
@@ -101,7 +106,8 @@ struct AdNetwork::FullScreen {
   std::shared_ptr<engine::Text> countdown, close_label;
   std::vector<engine::TimerId> timers;
   int seconds_left = kRewardSeconds;
-  bool finished = false;  // the rewarded video ran to its end
+  bool announced = false;  // "on screen" was reported
+  bool finished = false;   // the rewarded video ran to its end
 };
 
 struct AdNetwork::Banner {
@@ -274,8 +280,10 @@ void AdNetwork::present(const std::string& network, AdKind kind) {
     const std::string closing = full_screen_->network;
     const AdKind k = full_screen_->kind;
     const bool early = k == AdKind::Rewarded && !full_screen_->finished;
+    const bool announced = full_screen_->announced;
     const Statuses st = state(closing).statuses;
     close_full_screen();
+    if (!announced) report(closing, k, on_screen(st, k));  // closed before it was reported
     if (k != AdKind::Rewarded) return report(closing, k, st.closed);
     if (early) report(closing, k, st.video_aborted);
     report(closing, k, st.video_closed);
@@ -286,14 +294,16 @@ void AdNetwork::present(const std::string& network, AdKind kind) {
     fs.countdown->name = "test_ad_countdown";
     fs.countdown->setFillColor(1, 1, 1);
     step_countdown();
-    later([this, network, statuses] { report(network, AdKind::Rewarded, statuses.video_started); });
   } else {
     close->isVisible = false;
     fs.timers.push_back(after(kCloseAfterMs, [this, c = std::weak_ptr<engine::Group>(close)] {
       if (auto g = c.lock()) g->isVisible = true;
     }));
-    later([this, network, kind, statuses] { report(network, kind, statuses.shown); });
   }
+  fs.timers.push_back(after(0, [this, network, kind, statuses] {
+    full_screen_->announced = true;
+    report(network, kind, on_screen(statuses, kind));
+  }));
 }
 
 // One second of the rewarded video's countdown; at its end the reward is earned and the button closes.

@@ -117,12 +117,14 @@ TEST(AdNetwork, TheTestInterstitialClosesByItsButtonWhichAppearsAfterTwoSeconds)
 TEST(AdNetwork, TheRewardedVideoCountsDownFiveSecondsAndCanBeLeftEarly) {
   const struct {
     double watch_ms;
+    const char* countdown;
     std::vector<std::string> records;
   } cases[] = {
-      {2500, {"rewardedVideo/show_video_started", "rewardedVideo/show_video_aborted"}},
-      {5100, {"rewardedVideo/show_video_started", "rewardedVideo/show_video_finished"}},
+      {2500, "reward in 3 s", {"rewardedVideo/show_video_started", "rewardedVideo/show_video_aborted"}},
+      {5100, "reward earned", {"rewardedVideo/show_video_started", "rewardedVideo/show_video_finished"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.watch_ms);
     Sim sim;
     native::AdPlugin& admob = sim.plugin("admob");
     admob.call("load_video", {"unit", true, {}, {}});
@@ -131,12 +133,26 @@ TEST(AdNetwork, TheRewardedVideoCountsDownFiveSecondsAndCanBeLeftEarly) {
     admob.call("show_video");
     EXPECT_EQ(sim.text_of("test_ad_countdown"), "reward in 5 s");
     sim.advance(c.watch_ms);
-    EXPECT_EQ(sim.text_of("test_ad_countdown"), c.watch_ms < 5000 ? "reward in 3 s" : "reward earned");
+    EXPECT_EQ(sim.text_of("test_ad_countdown"), c.countdown);
     sim.tap("test_ad_close");
     EXPECT_FALSE(sim.find("test_rewarded"));
     sim.advance(6000);
     EXPECT_EQ(sim.take(), c.records) << "nothing more after it closed";
   }
+}
+
+TEST(AdNetwork, AnAdClosedBeforeItWasReportedOnScreenReportsThatFirst) {
+  Sim sim;
+  native::AdPlugin& admob = sim.plugin("admob");
+  admob.call("load_video", {"unit", true, {}, {}});
+  sim.advance(400);
+  sim.take();
+  sim.harness.down(268, 32);  // a press that began before the ad came up, released on its button
+  admob.call("show_video");
+  sim.harness.up(268, 32);
+  ASSERT_FALSE(sim.find("test_rewarded"));
+  sim.advance(100);
+  EXPECT_EQ(sim.take(), (std::vector<std::string>{"rewardedVideo/show_video_started", "rewardedVideo/show_video_aborted"}));
 }
 
 TEST(AdNetwork, BannersShowAtTheTopOrTheBottomAndHide) {
