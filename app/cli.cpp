@@ -221,7 +221,7 @@ int run_binary(int argc, const char* const* argv, std::ostream& out, std::ostrea
 
   engine::Runtime runtime(config);
   App game(runtime);
-  game.plugins = std::make_unique<native::Plugins>(o.target, runtime.device(), std::move(*plugins));
+  game.plugins = std::make_unique<native::Plugins>(runtime, o.target, runtime.device(), std::move(*plugins));
   main(game, StartOptions{o.target, o.debug});
 
   int status = 0;

@@ -46,7 +46,7 @@ void main(App& app, const StartOptions& options) {
     }
 
     if (!app.plugins)
-      app.plugins = std::make_unique<native::Plugins>(app.settings().targetPlatform, rt.device(),
+      app.plugins = std::make_unique<native::Plugins>(rt, app.settings().targetPlatform, rt.device(),
                                                       native::PluginConfig::defaults());
     // Loading the manager arms its own start 5 s from now.
     app.lib_ads = std::make_unique<ads::lib_ads_v2>(app);

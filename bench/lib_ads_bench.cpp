@@ -99,7 +99,7 @@ void BM_ManagerLoad(benchmark::State& state) {
     app::App game(runtime);
     game.pimvel_settings = std::make_unique<const app::Settings>(app::make_settings("play", "Android", 28));
     game.utils = std::make_unique<app::Utils>(game);
-    game.plugins = std::make_unique<native::Plugins>("play", runtime.device(), native::PluginConfig::defaults());
+    game.plugins = std::make_unique<native::Plugins>(runtime, "play", runtime.device(), native::PluginConfig::defaults());
     for (auto _ : state) {
       game.lib_ads = std::make_unique<ads::lib_ads_v2>(game);
       benchmark::DoNotOptimize(game.lib_ads.get());

@@ -14,6 +14,7 @@
 //   void cancel(Handle<Tag>);          harmless on stale or none
 //   bool active(Handle<Tag>) const;    made and not yet finished or cancelled
 //   std::weak_ptr<const void> lifeline() const;  expires when the service is destroyed
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -26,7 +27,7 @@ struct Handle {
   std::uint32_t generation = 0;  // the slot's generation when the item was made
 
   explicit operator bool() const { return slot != 0; }
-  friend bool operator==(const Handle&, const Handle&) = default;
+  friend auto operator<=>(const Handle&, const Handle&) = default;  // ordered, for sets of handles
 };
 
 template <class Service, class Tag>

@@ -3,7 +3,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/runtime.hpp"
+
 namespace native {
+namespace {
+
+constexpr std::string_view kAdPluginPrefix = "plugin.pimvel.lib_ads.";
+
+bool android(const std::string& target) { return target == "play" || target == "amazon"; }
+
+}  // namespace
 
 PluginConfig PluginConfig::defaults() {
   PluginConfig config;
@@ -20,11 +29,20 @@ std::optional<PluginConfig> PluginConfig::from_file(const std::filesystem::path&
   if (!doc || !doc->isObject()) return std::nullopt;
   PluginConfig config = defaults();
   config.advertising_id = AdvertisingIdConfig::from_json((*doc)["nativeutils"], config.advertising_id);
+  config.ad_networks = AdNetworksConfig::from_json((*doc)["ad_networks"]);
+  config.pimvel_lib = PimvelLibConfig::from_json((*doc)["pimvelLib"], config.pimvel_lib);
   return config;
 }
 
-Plugins::Plugins(std::string targetPlatform, const engine::DeviceProfile& device, PluginConfig config)
-    : any_plugins_(targetPlatform != "windows" && device.environment != "simulator"), config_(std::move(config)) {}
+Plugins::Plugins(engine::Runtime& rt, std::string targetPlatform, const engine::DeviceProfile& device,
+                 PluginConfig config)
+    : rt_(rt),
+      target_(std::move(targetPlatform)),
+      any_plugins_(target_ != "windows" && device.environment != "simulator"),
+      config_(std::move(config)),
+      network_(std::make_unique<AdNetwork>(rt, config_.ad_networks)) {}
+
+Plugins::~Plugins() = default;
 
 Plugin* Plugins::require(const std::string& name) {
   if (!any_plugins_) return nullptr;
@@ -32,7 +50,30 @@ Plugin* Plugins::require(const std::string& name) {
     if (!nativeutils_) nativeutils_ = std::make_unique<NativeUtils>(config_.advertising_id);
     return nativeutils_.get();
   }
-  return nullptr;
+  if (name == "pimvelLib") {
+    if (!pimvel_lib_) {
+      // Android's library lists packages and carries every dispatcher; the iOS module only Fyber's.
+      std::set<std::string> ops{"Fyber"};
+      if (android(target_)) ops = {"Packages", "Admob", "Chartboost", "Fyber"};
+      pimvel_lib_ = std::make_unique<PimvelLib>(std::move(ops), config_.pimvel_lib, *network_, rt_.events());
+    }
+    return pimvel_lib_.get();
+  }
+  if (const auto it = ad_plugins_.find(name); it != ad_plugins_.end()) return it->second.get();
+  std::unique_ptr<Plugin> made;
+  if (name == "plugin.appodeal") {
+    made = std::make_unique<PublishedAdPlugin>(*network_);
+  } else if (name.starts_with(kAdPluginPrefix)) {
+    const PluginInfo* info = ad_plugin_info(std::string_view(name).substr(kAdPluginPrefix.size()));
+    if (info && (!info->android_only || android(target_)))
+      made = std::make_unique<AdPlugin>(*info, *network_, rt_.events());
+  }
+  if (!made) return nullptr;
+  return (ad_plugins_[name] = std::move(made)).get();
+}
+
+PimvelLib* Plugins::pimvelLib() {
+  return android(target_) ? static_cast<PimvelLib*>(require("pimvelLib")) : nullptr;
 }
 
 }  // namespace native

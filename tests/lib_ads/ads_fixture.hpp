@@ -68,7 +68,7 @@ class Game {
     native::PluginConfig config;
     config.advertising_id = options_.advertising_id;
     app().plugins = std::make_unique<native::Plugins>(
-        options_.plugins_target.empty() ? options_.target : options_.plugins_target, rt().device(), config);
+        rt(), options_.plugins_target.empty() ? options_.target : options_.plugins_target, rt().device(), config);
     rt().events().add("lib_ads_v2_event", [this](const engine::Value& e) { events.push_back(e); });
     if (options_.before) options_.before(harness_);
     app().lib_ads = std::make_unique<ads::lib_ads_v2>(app());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/device.hpp"
+#include "engine/runtime.hpp"
 #include "native/plugins.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -21,7 +22,8 @@ TEST(NativePlugins, TheUtilityPluginExistsOnPhoneBuildsOutsideTheSimulator) {
   for (const auto& c : cases) {
     engine::DeviceProfile device = engine::DeviceProfile::for_target(c.target);
     if (c.simulator) device.environment = "simulator";
-    native::Plugins plugins(c.target, device, native::PluginConfig::defaults());
+    engine::Runtime rt({});
+    native::Plugins plugins(rt, c.target, device, native::PluginConfig::defaults());
     EXPECT_EQ(plugins.require("plugin.pimvel.nativeutils") != nullptr, c.exists) << c.target << c.simulator;
     EXPECT_EQ(plugins.require("plugin.pimvel.other"), nullptr);
   }
