@@ -6,6 +6,7 @@
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
 #include "native/permissions.hpp"
+#include "promo/promo.hpp"
 
 namespace app {
 
@@ -13,6 +14,7 @@ App::App(engine::Runtime& runtime) : rt(runtime) {}
 
 // Modules go in the reverse order of their making: sounds and services before the settings they read.
 App::~App() {
+  promo.reset();
   sounds.reset();
   utils.reset();
   permission_popup.reset();

@@ -10,6 +10,9 @@
 namespace native {
 class PermissionPopup;
 }
+namespace promo {
+struct Promo;
+}
 
 namespace app {
 
@@ -52,6 +55,7 @@ struct App {
   std::unique_ptr<DebugConsole> debug_console;  // the console the error handler made
   std::unique_ptr<fps::PerformanceOutput> performance_output;
   std::unique_ptr<native::PermissionPopup> permission_popup;
+  std::unique_ptr<promo::Promo> promo;  // the cross-promotion strips and consent notices (promo::services)
 
   const Settings& settings() const { return *pimvel_settings; }
 };

@@ -33,6 +33,9 @@ Harness::Harness(HarnessOptions o) : options_(o), base_time_(o.systemTime) {
   if (o.apiLevel > 0) c.device.apiLevel = o.apiLevel;
   c.seed = o.seed;
   c.systemTime = [this]() { return base_time_ + time_offset_ + (runtime_ ? runtime_->now_ms() / 1000 : 0); };
+  // Every server host goes to a closed local port unless a test points it at its own server: no test
+  // run asks the outside world for anything (the menu's strip and notice fetch on every start).
+  c.server = "127.0.0.1:1";
   if (o.configure) o.configure(c);
   runtime_ = std::make_unique<engine::Runtime>(c);
   runtime_->set_log_sink([](const std::string&) {});
