@@ -64,6 +64,7 @@ inline maker_server::Fault status(int code) {
 struct PromoTest : ::testing::Test {
   maker_server::Server server;
   std::unique_ptr<Harness> game;
+  double latency_ms = 50;  // virtual time from a request to its answer
 
   PromoTest() { server.start(); }
 
@@ -78,6 +79,7 @@ struct PromoTest : ::testing::Test {
       o.configure = [this](engine::RuntimeConfig& c) {
         c.server = server.address();
         c.caFile = server.ca_file();
+        c.netLatencyMs = latency_ms;
       };
     }
     game = std::make_unique<Harness>(o);
