@@ -173,10 +173,10 @@ void Menu::start_crosspromo(engine::Group& bg) {
   params.size_y = 81;
   params.parent_group = layer;
   params.start_x = 29 + app_.rt.screen().screenOriginX;
+  // A copy of the strip's face: the gate may answer after this menu is gone.
   app::App& a = app_;
-  promo::MenuStrip& strip = strip_;
-  params.item_callback = [&a, &strip](const engine::Value& value) {
-    app::parental_gate::show_dialog(a, [&strip, value] { strip.openDownloadURL(value); });
+  params.item_callback = [&a, strip = strip_](const engine::Value& value) {
+    app::parental_gate::show_dialog(a, [strip, value]() mutable { strip.openDownloadURL(value); });
   };
   strip_.init(params);
   if (strip_.is_v2()) {

@@ -29,8 +29,8 @@ struct NoticeParams {
 // `consent_notice`: items "bg", "close_button" and "text_1" ... "text_<c>".
 class ConsentNotice : public app::SceneObject {
  public:
-  ConsentNotice(app::App& app, LibGdprNotice& module, NoticeParams params)
-      : SceneObject(app), notice(std::move(params)), module_(module) {}
+  ConsentNotice(app::App& app, LibGdprNotice& module, NoticeParams made_from)
+      : SceneObject(app), notice(std::move(made_from)), module_(module) {}
 
   const NoticeParams notice;
   bool clicked = false;

@@ -55,6 +55,8 @@ TEST_F(V2Test, FirstStartWithoutNetworkShowsTheShippedGamesAndRotates) {
   tap_object(h, c->item("banner")->display);
   ASSERT_FALSE(opened().empty()) << "the gate is off in this build, so the link opens at once";
   EXPECT_EQ(opened().back(), "https://games.pimvel.example/store/play?id=com.pimvel.puppyparade");
+  EXPECT_NE(read_file(h.documents() / "analytics.log").find(R"("name":"crosspromo_v2","params":{"crosspromo_icon_touched":"Puppy Parade"})"),
+            std::string::npos);
 }
 
 TEST_F(V2Test, ArrowsStepAndWrapAround) {
