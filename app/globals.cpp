@@ -8,6 +8,7 @@
 #include "lib_ads/lib_ads_v2.hpp"
 #include "native/permissions.hpp"
 #include "native/plugins.hpp"
+#include "promo/promo.hpp"
 
 namespace app {
 
@@ -15,6 +16,7 @@ App::App(engine::Runtime& runtime) : rt(runtime) {}
 
 // Modules go in the reverse order of their making: sounds and services before the settings they read.
 App::~App() {
+  promo.reset();
   sounds.reset();
   lib_ads.reset();
   plugins.reset();

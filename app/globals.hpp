@@ -15,6 +15,9 @@ class Plugins;
 namespace ads {
 class lib_ads_v2;
 }
+namespace promo {
+struct Promo;
+}
 
 namespace app {
 
@@ -59,6 +62,7 @@ struct App {
   std::unique_ptr<DebugConsole> debug_console;  // the console the error handler made
   std::unique_ptr<fps::PerformanceOutput> performance_output;
   std::unique_ptr<native::PermissionPopup> permission_popup;
+  std::unique_ptr<promo::Promo> promo;  // the cross-promotion strips and consent notices (promo::services)
 
   const Settings& settings() const { return *pimvel_settings; }
 };

@@ -13,6 +13,8 @@
 #include "engine/timers.hpp"
 #include "engine/widgets.hpp"
 #include "game/screen_edges.hpp"
+#include "promo/lib_gdpr_notice.hpp"
+#include "promo/promo.hpp"
 
 namespace game {
 namespace {
@@ -156,6 +158,7 @@ void Menu::create() {
   root->group->insert(version);  // in front of every layer
   root->add_item("version", version);
 
+  if (!is_partner_edition(app_)) start_crosspromo(*bg);
   if (is_partner_edition(app_)) {
     root->add_item("crosspromo_txt",
                    root->add_image(picture("menu/crosspromotion_bg_2.png", 107, 37, edges.centerX, strip_y - 50),
@@ -163,6 +166,33 @@ void Menu::create() {
   }
 
   root->buttons_enabled = true;
+}
+
+// The strip of the maker's other games in the `crosspromo` layer; a tap goes through the parental gate.
+void Menu::start_crosspromo(engine::Group& bg) {
+  const ScreenEdges edges = screen_edges(app_.rt.screen());
+  auto layer = root->layers.at("crosspromo")->as_group();
+  promo::StripParams params;
+  params.size_x = 58.5;
+  params.size_y = 81;
+  params.parent_group = layer;
+  params.start_x = 29 + app_.rt.screen().screenOriginX;
+  // A copy of the strip's face: the gate may answer after this menu is gone.
+  app::App& a = app_;
+  params.item_callback = [&a, strip = strip_](const engine::Value& value) {
+    app::parental_gate::show_dialog(a, [strip, value]() mutable { strip.openDownloadURL(value); });
+  };
+  strip_.init(params);
+  if (strip_.is_v2()) {
+    layer->x = edges.centerX;
+    layer->y = edges.bottom - 50;
+    return;
+  }
+  const app::Item* strip_bg = root->item("crosspromo_bg");
+  const double bg_y = strip_bg ? strip_bg->display->y : app_.utils->calcYBottom(480);
+  root->add_item("crosspromo_txt",
+                 root->add_image(picture("menu/firstscreen_download_more.png", 119, 11, edges.centerX, bg_y - 97), &bg));
+  layer->y = app_.utils->calcYBottom(453);
 }
 
 void Menu::add_privacy_link(engine::Group& layer) {
@@ -191,6 +221,8 @@ void Menu::open_privacy_prompt() {
 }
 
 void Menu::show(engine::Phase phase) {
+  // The consent notice loads with the first show of a process; later loads do nothing.
+  if (phase == engine::Phase::Will) promo::services(app_).lib_gdpr_notice();
   if (phase != engine::Phase::Did || !root) return;
   root->button_game_bounce();
   app_.utils->rateDialog();
@@ -204,6 +236,7 @@ void Menu::hide(engine::Phase phase) {
 }
 
 void Menu::destroy() {
+  strip_.destroy();  // also on the partner edition, where it never started
   if (root) root->destroy();
   root.reset();
 }

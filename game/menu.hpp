@@ -7,6 +7,7 @@
 
 #include "app/lib_object.hpp"
 #include "engine/scenes.hpp"
+#include "promo/menu_strip.hpp"
 
 namespace app {
 struct App;
@@ -35,7 +36,7 @@ std::string privacy_policy_url(const app::Settings& settings);
 
 class Menu : public engine::Scene {
  public:
-  explicit Menu(app::App& app) : app_(app) {}
+  explicit Menu(app::App& app) : app_(app), strip_(app) {}
 
   void create() override;
   void show(engine::Phase phase) override;
@@ -47,8 +48,10 @@ class Menu : public engine::Scene {
 
  private:
   void add_privacy_link(engine::Group& layer);
+  void start_crosspromo(engine::Group& bg);
   void open_privacy_prompt();
   app::App& app_;
+  promo::MenuStrip strip_;  // chosen once, when the menu is made
 };
 
 }  // namespace game

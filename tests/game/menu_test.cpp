@@ -68,8 +68,8 @@ void visit_choice_and_return(Harness& h) {
 struct LayoutCase {
   const char* target;
   const char* version;
-  bool privacy;         // the privacy link is shown
-  bool crosspromo_txt;  // the partner edition's caption instead of the strip
+  bool privacy;                // the privacy link is shown
+  const char* crosspromo_txt;  // the caption: the older strip's, or the partner edition's instead of a strip
 };
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.target; }
 
@@ -89,14 +89,13 @@ TEST_P(MenuLayout, ItemsByTarget) {
   EXPECT_DOUBLE_EQ(version->contentBounds().yMax, 480);
 
   EXPECT_EQ(h.find("privacy") != nullptr, c.privacy);
-  EXPECT_EQ(h.find("crosspromo_txt") != nullptr, c.crosspromo_txt);
+  EXPECT_EQ(h.find("crosspromo_txt") != nullptr, c.crosspromo_txt != nullptr);
   if (c.crosspromo_txt) {
-    EXPECT_EQ(std::static_pointer_cast<engine::ImageRect>(h.find("crosspromo_txt"))->image(),
-              "menu/crosspromotion_bg_2.png");
+    EXPECT_EQ(std::static_pointer_cast<engine::ImageRect>(h.find("crosspromo_txt"))->image(), c.crosspromo_txt);
   }
-  // The strip's layer is in place and left for the cross-promotion to fill.
+  // The strip fills its layer, except on the partner edition, which has none.
   ASSERT_TRUE(root.layers.contains("crosspromo"));
-  EXPECT_EQ(root.layers.at("crosspromo")->as_group()->numChildren(), 0);
+  EXPECT_EQ(root.layers.at("crosspromo")->as_group()->numChildren() == 0, std::string(c.target) == "tarvessa");
 
   const engine::Point play = centre(h.find("button_start"));
   EXPECT_NEAR(play.x, 265, 1e-9);
@@ -105,10 +104,10 @@ TEST_P(MenuLayout, ItemsByTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, MenuLayout,
-                         testing::Values(LayoutCase{"play", "1.15.p", true, false},
-                                         LayoutCase{"itunes", "1.15.i", true, false},
-                                         LayoutCase{"windows", "1.15.w", true, false},
-                                         LayoutCase{"tarvessa", "1.15.t", false, true}),
+                         testing::Values(LayoutCase{"play", "1.15.p", true, nullptr},
+                                         LayoutCase{"itunes", "1.15.i", true, "menu/firstscreen_download_more.png"},
+                                         LayoutCase{"windows", "1.15.w", true, "menu/firstscreen_download_more.png"},
+                                         LayoutCase{"tarvessa", "1.15.t", false, "menu/crosspromotion_bg_2.png"}),
                          [](const auto& test_case) { return std::string(test_case.param.target); });
 
 TEST(Menu, PlayBouncesThenOpensTheChoiceAndTheMenuRemovesItself) {
