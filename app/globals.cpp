@@ -5,6 +5,7 @@
 #include "app/settings.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
+#include "native/mail_form.hpp"
 #include "native/permissions.hpp"
 
 namespace app {
@@ -16,6 +17,7 @@ App::~App() {
   sounds.reset();
   utils.reset();
   permission_popup.reset();
+  mail_form.reset();
   performance_output.reset();
   if (console == debug_console.get()) console = nullptr;
   debug_console.reset();

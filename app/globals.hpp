@@ -10,6 +10,7 @@
 
 namespace native {
 class PermissionPopup;
+class MailForm;
 }
 
 namespace app {
@@ -53,6 +54,7 @@ struct App {
   std::unique_ptr<DebugConsole> debug_console;  // the console the error handler made
   std::unique_ptr<fps::PerformanceOutput> performance_output;
   std::unique_ptr<native::PermissionPopup> permission_popup;
+  std::unique_ptr<native::MailForm> mail_form;
 
   const Settings& settings() const { return *pimvel_settings; }
 };
