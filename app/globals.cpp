@@ -6,6 +6,7 @@
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
+#include "native/mail_form.hpp"
 #include "native/permissions.hpp"
 #include "native/plugins.hpp"
 #include "promo/promo.hpp"
@@ -22,6 +23,7 @@ App::~App() {
   plugins.reset();
   utils.reset();
   permission_popup.reset();
+  mail_form.reset();
   performance_output.reset();
   if (console == debug_console.get()) console = nullptr;
   debug_console.reset();

@@ -10,6 +10,7 @@
 
 namespace native {
 class PermissionPopup;
+class MailForm;
 class Plugins;
 }
 namespace ads {
@@ -63,6 +64,7 @@ struct App {
   std::unique_ptr<fps::PerformanceOutput> performance_output;
   std::unique_ptr<native::PermissionPopup> permission_popup;
   std::unique_ptr<promo::Promo> promo;  // the cross-promotion strips and consent notices (promo::services)
+  std::unique_ptr<native::MailForm> mail_form;
 
   const Settings& settings() const { return *pimvel_settings; }
 };

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/callback.hpp"
@@ -23,6 +24,8 @@ struct KeyEvent {
   KeyPhase phase = KeyPhase::Down;
   std::string keyName;  // "back" for Escape and Backspace; letters by their name
 };
+// The names keys arrive under: "back" and the lowercase letters "a" to "z".
+bool is_key_name(std::string_view name);
 // True: consumed.
 using KeyListener = std::function<bool(const KeyEvent&)>;
 

@@ -30,6 +30,10 @@ const char* phase_name(KeyPhase phase) {
   return "down";
 }
 
+bool is_key_name(std::string_view name) {
+  return name == "back" || (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z');
+}
+
 void Input::queue_touch(TouchPhase phase, double x, double y) {
   queue_.push_back({.kind = QueuedKind::Touch, .touch_phase = phase, .name = {}, .x = x, .y = y});
 }

@@ -150,10 +150,11 @@ bool Renderer::capture(const DisplayObject& object, const std::filesystem::path&
   const Affine pixels = m.pixel_transform();
   const Bounds b = object.contentBounds();
   const Point p0 = pixels.apply(b.xMin, b.yMin), p1 = pixels.apply(b.xMax, b.yMax);
-  const int x0 = static_cast<int>(std::floor(p0.x)), y0 = static_cast<int>(std::floor(p0.y));
-  constexpr int kMaxSide = 8192;
-  const int w = std::clamp(static_cast<int>(std::ceil(p1.x)) - x0, 1, kMaxSide);
-  const int h = std::clamp(static_cast<int>(std::ceil(p1.y)) - y0, 1, kMaxSide);
+  // Only what lies on the screen: hidden pages and the wings of a wide background stay out.
+  const auto on_screen = [](double v, int side) { return v > 0 ? static_cast<int>(std::min(v, double(side))) : 0; };
+  const int x0 = on_screen(std::floor(p0.x), m.pw), y0 = on_screen(std::floor(p0.y), m.ph);
+  const int w = std::max(on_screen(std::ceil(p1.x), m.pw) - x0, 1);
+  const int h = std::max(on_screen(std::ceil(p1.y), m.ph) - y0, 1);
   // Placed as on the screen (its ancestors' transforms), shown as itself (their alpha and visibility aside).
   const Group* parent = object.parent();
   const Affine root = Affine::translate(-x0, -y0) * pixels * (parent ? parent->content_transform() : Affine{});

@@ -179,7 +179,7 @@ class Runtime {
 
   // Draws the current tree and writes it as PNG or JPEG (by the file's extension).
   bool screenshot(const std::filesystem::path& file);
-  // Draws only `object`'s subtree into a picture of its content bounds (photo, shots).
+  // Draws only `object`'s subtree into a picture of its content bounds within the screen (photo, shots).
   bool capture_object(const DisplayObject& object, const std::filesystem::path& file);
 
   // Every callback the engine runs goes through this boundary.

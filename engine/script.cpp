@@ -97,6 +97,8 @@ std::string run_command(Runtime& rt, const Command& command, const std::vector<s
       return "no open alert takes the answer " + excerpt(words[1]);
     frame(rt);  // the answer is delivered on the next frame
   } else if (name == "key") {
+    // A name no key arrives under would be delivered and quietly ignored.
+    if (!is_key_name(words[1])) return "unknown key \"" + excerpt(words[1]) + "\" (keys: back, a to z)";
     rt.input().queue_key(KeyPhase::Down, words[1]);
     frame(rt);
     rt.input().queue_key(KeyPhase::Up, words[1]);

@@ -4,8 +4,10 @@
 // "key NAME", "wait MS", "screenshot FILE", "dump FILE", "answer N", "quit", "suspend", "resume" (the app
 // goes to the background and back, as when the window is minimised and restored). Blank lines and lines
 // starting with "#" are skipped. Coordinates lie within +-1000000, times within 0 to 3600000 ms (an
-// hour) and answers within 0 to 1000000; any other number makes the line malformed. A leading UTF-8
-// byte-order mark is skipped. Errors quote at most 40 characters of what the script said.
+// hour) and answers within 0 to 1000000; any other number makes the line malformed, and so does a key
+// name that no key arrives under (see is_key_name: "back", the back key, and the letters "a" to "z").
+// A leading UTF-8 byte-order mark is skipped. Errors quote at most 40 characters of what the script
+// said.
 #include <cstddef>
 #include <filesystem>
 #include <string>

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
+#include <string_view>
 
 #include "engine/callback.hpp"
 
@@ -109,19 +111,32 @@ void Alerts::update(bool interactive) {
 // System
 
 namespace {
-bool is_web_link(const std::string& url) {
+// The link's scheme in lowercase; empty when it has none.
+std::string scheme_of(const std::string& url) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos) return {};
   std::string scheme;
-  for (char c : url.substr(0, url.find(':')))
-    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return url.find(':') != std::string::npos && (scheme == "http" || scheme == "https");
+  for (char c : url.substr(0, colon)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+// Hands the link to the desktop (in a window) when its scheme is one of `schemes`.
+bool hand_over(const std::string& url, std::initializer_list<std::string_view> schemes, bool interactive) {
+  const std::string scheme = scheme_of(url);
+  if (scheme.empty() || std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) return false;
+  if (!interactive) return true;
+  return SDL_OpenURL(url.c_str()) == 0;
 }
 }  // namespace
 
 bool System::open_url(const std::string& url) {
   opened_.push_back(url);
-  if (!is_web_link(url)) return false;
-  if (!interactive_) return true;
-  return SDL_OpenURL(url.c_str()) == 0;
+  return hand_over(url, {"http", "https"}, interactive_);
+}
+
+bool System::open_mail_link(const std::string& url) {
+  opened_.push_back(url);
+  return hand_over(url, {"mailto"}, interactive_);
 }
 
 }  // namespace engine

@@ -74,6 +74,9 @@ class System {
   // to the desktop; others ("zune:", store schemes) are recorded only and answer false, as does a
   // link the desktop failed to open.
   bool open_url(const std::string& url);
+  // The same for "mailto:" links, which open the system's mail client; any other link is recorded
+  // only and answers false. Only the mail form hands links to this one.
+  bool open_mail_link(const std::string& url);
   const std::vector<std::string>& opened_urls() const { return opened_; }
   void set_interactive(bool on) { interactive_ = on; }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "app/lib_permissions.hpp"
 #include "app/settings.hpp"
 #include "app/sounds.hpp"
+#include "engine/files.hpp"
 #include "engine/runtime.hpp"
 #include "engine/system.hpp"
 #include "engine/timers.hpp"
@@ -21,6 +23,7 @@
 #include "game/lib_character.hpp"
 #include "game/screen_edges.hpp"
 #include "game/tool_selection.hpp"
+#include "native/mail_form.hpp"
 
 namespace game {
 
@@ -36,6 +39,8 @@ constexpr double kPhotoDelayMs = 200;  // lets the pressed button come up before
 constexpr double kPhotoDoneMs = 1000;
 constexpr double kFlashMs = 800;
 constexpr const char* kPhotoTimer = "photo_timer";
+constexpr double kMailDelayMs = 200;  // as for a photo
+constexpr const char* kMailTimer = "mail_timer";
 
 void play(Salon& salon, const char* sound) {
   if (salon.app.sounds) salon.app.sounds->play_sound(sound);
@@ -55,6 +60,40 @@ std::array<std::shared_ptr<engine::PushButton>, 3> photo_buttons(const Salon& sa
 }
 
 bool photo_button_shown(const Salon& salon) { return salon.app.settings().targetPlatform != "play"; }
+
+// Which of the photo buttons showed before a capture hid them; they come back as they were: in the
+// showcase Home, Back and Photo (unless the build has none), but a photo that waited for the storage
+// grant may be taken after Back, where only Home shows.
+using ShownButtons = std::array<bool, 3>;
+
+ShownButtons hide_photo_buttons(const Salon& salon) {
+  const auto buttons = photo_buttons(salon);
+  ShownButtons shown{};
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    shown[i] = buttons[i] && buttons[i]->isVisible;
+    show(buttons[i], false);
+  }
+  return shown;
+}
+
+void restore_photo_buttons(const Salon& salon, const ShownButtons& shown) {
+  const auto buttons = photo_buttons(salon);
+  for (std::size_t i = 0; i < buttons.size(); ++i) show(buttons[i], shown[i]);
+}
+
+// The small logo a picture of the screen carries, at the screen's top left, in front of `parent`'s
+// other children.
+std::shared_ptr<engine::ImageRect> add_logo(Salon& salon, engine::Group* parent) {
+  engine::Runtime& rt = salon.app.rt;
+  const engine::Screen& s = rt.screen();
+  auto logo = rt.newImageRect(parent, "images/UI/logo_small.png", 112, 50);
+  if (logo) {
+    logo->anchorX = logo->anchorY = 0;
+    logo->x = s.screenOriginX + 5;
+    logo->y = s.screenOriginY + 5;
+  }
+  return logo;
+}
 
 // The salon furniture that leaves the screen in the showcase.
 void show_furniture(Salon& salon, bool visible) {
@@ -177,37 +216,47 @@ void capture(Salon& salon) {
   engine::Runtime& rt = salon.app.rt;
   app::SceneObject& root = *salon.salon_root;
   root.timers.cancel(kPhotoTimer);
-  // The buttons come back as they were: in the showcase Home, Back and Photo (unless the build has
-  // none); a photo that waited for the storage grant may be taken after Back, where only Home shows.
-  const auto buttons = photo_buttons(salon);
-  std::array<bool, 3> shown{};
-  for (std::size_t i = 0; i < buttons.size(); ++i) {
-    shown[i] = buttons[i] && buttons[i]->isVisible;
-    show(buttons[i], false);
-  }
+  const ShownButtons shown = hide_photo_buttons(salon);
 
   bool saved = false;
   if (!salon.windows) {
-    const engine::Screen& s = rt.screen();
-    auto logo = rt.newImageRect(&rt.stage(), "images/UI/logo_small.png", 112, 50);
-    if (logo) {
-      logo->anchorX = logo->anchorY = 0;
-      logo->x = s.screenOriginX + 5;
-      logo->y = s.screenOriginY + 5;
-    }
+    auto logo = add_logo(salon, &rt.stage());
     // The ad banner is to be hidden just for this capture once the ad library exists.
     saved = save_to_photo_library(salon);
     if (logo) logo->removeSelf();
   }
   play(salon, "camera");
   flash(salon);
-  for (std::size_t i = 0; i < buttons.size(); ++i) show(buttons[i], shown[i]);
+  restore_photo_buttons(salon, shown);
 
   Salon* owner = &salon;  // salon_root's timer, cancelled with it
   root.timers[kPhotoTimer] = rt.timers().after(kPhotoDoneMs, [owner, saved](int) { photo_done(*owner, saved); });
 }
 
+// The share's second step: the scene with the logo and without the buttons, saved to the temporary
+// folder, goes to the e-mail form as its attachment.
+void share_by_mail(Salon& salon, const ShownButtons& shown) {
+  engine::Runtime& rt = salon.app.rt;
+  const app::Settings& settings = salon.app.settings();
+  auto logo = add_logo(salon, salon.interface_group.get());
+  const auto file = rt.files().path(settings.attachment_filename, engine::Dir::Temporary);
+  const bool saved = file && rt.capture_object(*salon.salon_root->group, *file);
+  restore_photo_buttons(salon, shown);
+  if (logo) logo->removeSelf();
+  // Without the picture there is nothing to share: no form with a missing attachment.
+  if (saved)
+    mail_form(salon.app).show({settings.email_subject, settings.email_message, {{*file, "image"}}});
+  else
+    rt.log("mail_share: the picture could not be saved to the temporary folder");
+  salon.salon_root->timers.cancel(kMailTimer);
+}
+
 }  // namespace
+
+native::MailForm& mail_form(app::App& app) {
+  if (!app.mail_form) app.mail_form = std::make_unique<native::MailForm>(app.rt);
+  return *app.mail_form;
+}
 
 void ask_end_scene_interstitial(Salon&) {}
 
@@ -258,6 +307,15 @@ void take_photo(Salon& salon) {
   Salon* owner = &salon;  // salon_root's timer, cancelled with it
   salon.salon_root->timers[kPhotoTimer] =
       salon.app.rt.timers().after(kPhotoDelayMs, [owner](int) { capture(*owner); });
+}
+
+void mail_share(Salon& salon) {
+  if (!salon.salon_root || salon.salon_root->timers.active(kMailTimer)) return;
+  const ShownButtons shown = hide_photo_buttons(salon);
+  if (salon.character) salon.character->release_eyes();
+  Salon* owner = &salon;  // salon_root's timer, cancelled with it
+  salon.salon_root->timers[kMailTimer] =
+      salon.app.rt.timers().after(kMailDelayMs, [owner, shown](int) { share_by_mail(*owner, shown); });
 }
 
 void on_storage_permission(Salon& salon, const engine::Value& event) {

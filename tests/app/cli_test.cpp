@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -107,6 +108,8 @@ TEST(CommandLine, EveryFailureIsOneLineAndStatusTwo) {
   const std::string folder = dir.path().string();
   const std::string shot = (dir.path() / "no" / "such" / "shot.png").string();
   const std::string junk = std::string(5000, 'j') + "\n";
+  const std::string bad_key = (dir.path() / "bad_key.script").string();
+  std::ofstream(bad_key) << "wait 10\nkey Escape\n";
   const std::vector<std::vector<const char*>> cases = {
       {"--bogus"},
       {junk.c_str()},
@@ -114,6 +117,7 @@ TEST(CommandLine, EveryFailureIsOneLineAndStatusTwo) {
       {"--headless", "--documents", docs.c_str(), "--resources", "/nonexistent/res"},
       {"--headless", "--documents", docs.c_str(), "--frames", "1", "--screenshot", shot.c_str()},
       {"--headless", "--documents", docs.c_str(), "--script", folder.c_str()},
+      {"--headless", "--documents", docs.c_str(), "--script", bad_key.c_str()},
   };
   for (std::vector<const char*> args : cases) {
     SCOPED_TRACE(std::string(args.back()).substr(0, 60));

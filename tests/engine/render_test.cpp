@@ -461,6 +461,15 @@ TEST_F(RenderTest, CaptureDrawsOnlyTheSubtreeCroppedToItsBounds) {
   // The screen is not disturbed by the capture.
   const Picture screen = shot();
   EXPECT_TRUE(pixel_is(screen, 130, 100, kGreen));
+
+  // Only what is on the screen: a subtree reaching past the left and bottom edges is cut there.
+  auto wide = rt().newGroup(stage());
+  rt().newRect(wide.get(), 0, 470, 200, 40)->setFillColor(1, 0, 0);  // content -100..100 x 450..490
+  ASSERT_TRUE(rt().capture_object(*wide, file));
+  const Picture cut(file);
+  EXPECT_EQ(cut.width(), 200);  // content 0..100
+  EXPECT_EQ(cut.height(), 60);  // content 450..480
+  EXPECT_TRUE(pixel_is(cut, 2, 58, kRed));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -223,6 +223,29 @@ TEST(Runtime, OpenUrlRecordsEveryLinkAndAcceptsOnlyWebLinks) {
   EXPECT_EQ(rt->system().opened_urls().size(), 4u);
 }
 
+// Mail links go only through the mail form's own call; that call takes nothing else.
+TEST(Runtime, OnlyTheMailCallTakesMailtoLinks) {
+  struct Case {
+    const char* url;
+    bool as_link, as_mail;
+  };
+  const Case cases[] = {
+      {"mailto:?subject=Hi&body=Hello", false, true},
+      {"MailTo:?subject=Hi", false, true},
+      {"https://example.com/a", true, false},
+      {"file:///etc/passwd", false, false},
+      {"mailto", false, false},
+      {"mailtox:?subject=Hi", false, false},
+  };
+  Headless rt;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(rt->system().open_url(c.url), c.as_link);
+    EXPECT_EQ(rt->system().open_mail_link(c.url), c.as_mail);
+  }
+  EXPECT_EQ(rt->system().opened_urls().size(), 2 * std::size(cases));
+}
+
 TEST(Runtime, AlertsWaitForAnAnswerThatArrivesOnTheNextFrame) {
   Headless rt;
   std::vector<int> got;

@@ -130,6 +130,37 @@ TEST_F(ScriptTest, BadLinesStopTheScriptWithTheirLineNumber) {
   EXPECT_EQ(touches.size(), 2u);  // the line after the bad one never ran
 }
 
+// Key names are the ones keys arrive under; any other stops the script at its line, before it is sent.
+TEST_F(ScriptTest, KeyNamesAreTheOnesKeysArriveUnder) {
+  struct Case {
+    const char* name;
+    bool known;
+  };
+  const Case cases[] = {
+      {"back", true}, {"a", true},       {"q", true},      {"z", true},      {"Escape", false}, {"escape", false},
+      {"Back", false}, {"BACK", false},  {"Q", false},     {"Backspace", false}, {"1", false},  {"ab", false},
+      {"{", false},    {"\xC3\xA4", false},
+  };
+  std::vector<std::string> keys;
+  rt->input().addKeyListener([&](const engine::KeyEvent& e) {
+    keys.push_back(e.keyName);
+    return true;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys.clear();
+    const auto result = run_script(*rt, std::string("wait 10\nkey ") + c.name + "\nwait 10\n");
+    EXPECT_EQ(result.ok, c.known) << result.error;
+    if (c.known) {
+      EXPECT_EQ(keys, (std::vector<std::string>{c.name, c.name}));
+    } else {
+      EXPECT_EQ(result.line, 2);
+      EXPECT_NE(result.error.find("unknown key"), std::string::npos) << result.error;
+      EXPECT_TRUE(keys.empty());
+    }
+  }
+}
+
 TEST_F(ScriptTest, DumpDescribesSceneTimeAlertsUrlsAndTheTree) {
   rt->alerts().show("Rate", "Like it?", {"Rate", "Remind me later"}, nullptr);
   rt->system().open_url("https://example.com/page");

@@ -12,14 +12,17 @@
 
 #include "app/globals.hpp"
 #include "app/lib_permissions.hpp"
+#include "app/settings.hpp"
 #include "app/sounds.hpp"
 #include "engine/audio.hpp"
+#include "engine/files.hpp"
 #include "engine/particles.hpp"
 #include "engine/runtime.hpp"
 #include "engine/system.hpp"
 #include "engine/widgets.hpp"
 #include "game/effects.hpp"
 #include "game/showcase.hpp"
+#include "native/mail_form.hpp"
 #include "native/permissions.hpp"
 #include "tests/engine/pictures.hpp"
 #include "tests/game/glasses_fixture.hpp"
@@ -368,6 +371,115 @@ TEST_F(ShowcaseTest, TheSavedPictureHasTheLogoAndNoButtons) {
   EXPECT_GT(difference(photo, without, 5, 5, 117, 55, k), 20);
   // Away from the corners the photo is the screen.
   EXPECT_LT(difference(photo, without, 100, 300, 220, 340, k), 6);
+}
+
+// The share by mail, which no control asks for.
+class MailShareTest : public ShowcaseTest {
+ protected:
+  fs::path attachment() { return h->rt().files().root(engine::Dir::Temporary) / "tressimo.jpg"; }
+  const std::vector<native::MailRequest>& mails() { return game::mail_form(h->app()).shown(); }
+  bool logo_in_interface() {
+    for (const auto& child : salon().interface_group->children())
+      if (auto picture = std::dynamic_pointer_cast<engine::ImageRect>(child);
+          picture && picture->image() == "images/UI/logo_small.png")
+        return true;
+    return false;
+  }
+};
+
+TEST_F(MailShareTest, TheSceneGoesToTheTemporaryFolderAndIntoTheMailForm) {
+  start("itunes");
+  next();
+  h->advance(5500);  // the sparkles have faded
+  game::Salon& s = salon();
+  game::mail_share(s);
+  game::mail_share(s);  // one share at a time
+  for (const auto& b : {s.photo_button, s.home_button, s.back_button}) EXPECT_FALSE(b->isVisible);
+  h->advance(150);
+  EXPECT_FALSE(fs::exists(attachment()));  // the buttons go first
+  EXPECT_TRUE(mails().empty());
+  h->advance(100);
+
+  ASSERT_EQ(mails().size(), 1u);
+  const native::MailRequest& mail = mails()[0];
+  EXPECT_EQ(mail.subject, "Tressimo");
+  EXPECT_EQ(mail.body, h->app().settings().email_message);
+  EXPECT_TRUE(mail.body.starts_with("iPad and iPhone game download URL:\nhttps://"));
+  ASSERT_EQ(mail.attachments.size(), 1u);
+  EXPECT_EQ(mail.attachments[0].file, attachment());
+  EXPECT_EQ(mail.attachments[0].type, "image");
+  for (const auto& b : {s.photo_button, s.home_button, s.back_button}) EXPECT_TRUE(b->isVisible);
+  EXPECT_FALSE(logo_in_interface());
+  EXPECT_TRUE(photos().empty());                        // not a photo
+  EXPECT_TRUE(h->rt().system().opened_urls().empty());  // headless: no mail client
+  EXPECT_EQ(plays("camera"), 0);
+
+  // The picture is the screen with the logo and without the buttons (a JPEG: near, not equal).
+  const fs::path with_buttons = h->documents() / "with_buttons.png", without_buttons = h->documents() / "without.png";
+  ASSERT_TRUE(h->screenshot(with_buttons));
+  for (const auto& b : {s.photo_button, s.home_button, s.back_button}) b->isVisible = false;
+  ASSERT_TRUE(h->screenshot(without_buttons));
+  for (const auto& b : {s.photo_button, s.home_button, s.back_button}) b->isVisible = true;
+  if (const char* keep = std::getenv("SALON_KEEP_SHOTS"))
+    fs::copy_file(attachment(), fs::path(keep) / "mail.jpg", fs::copy_options::overwrite_existing);
+  const engine_test::Picture picture(attachment()), with(with_buttons), without(without_buttons);
+  ASSERT_TRUE(picture.ok());
+  EXPECT_EQ(picture.width(), 640);
+  EXPECT_EQ(picture.height(), 960);
+  const double k = 2;  // pixels per content unit
+  for (const auto& b : {s.photo_button, s.home_button, s.back_button}) {
+    SCOPED_TRACE(b->name);
+    const engine::Bounds r = b->contentBounds();
+    EXPECT_LT(difference(picture, without, r.xMin + 4, r.yMin + 4, r.xMax - 4, r.yMax - 4, k), 12);
+    EXPECT_GT(difference(picture, with, r.xMin + 4, r.yMin + 4, r.xMax - 4, r.yMax - 4, k), 20);
+  }
+  EXPECT_GT(difference(picture, without, 5, 5, 117, 55, k), 20);  // the logo
+  EXPECT_LT(difference(picture, without, 100, 300, 220, 340, k), 12);
+
+  game::mail_share(s);  // the share is over: another may start
+  h->advance(250);
+  EXPECT_EQ(mails().size(), 2u);
+}
+
+TEST_F(MailShareTest, TheButtonsComeBackAsTheyWereAndAFailedSaveOpensNoForm) {
+  start("play");
+  game::Salon& s = salon();
+  // Something that is no file stands in the attachment's place: the picture cannot be saved.
+  fs::create_directories(attachment() / "blocker");
+  game::mail_share(s);
+  h->advance(250);
+  EXPECT_TRUE(mails().empty());
+  EXPECT_FALSE(logo_in_interface());
+  // Styling, as it was: Next and Home.
+  EXPECT_TRUE(s.next_button->isVisible);
+  EXPECT_TRUE(s.home_button->isVisible);
+  EXPECT_FALSE(s.back_button->isVisible);
+  EXPECT_FALSE(s.photo_button->isVisible);
+
+  fs::remove_all(attachment());
+  game::mail_share(s);
+  h->advance(250);
+  EXPECT_EQ(mails().size(), 1u);
+}
+
+// The desktop's mail form opens the mail client with a link that carries the subject and the message.
+TEST(MailLink, SubjectAndMessageArePercentEncodedWithCrLfLineBreaks) {
+  struct Case {
+    const char* subject;
+    const char* body;
+    const char* link;
+  };
+  const Case cases[] = {
+      {"Tressimo", "", "mailto:?subject=Tressimo&body="},
+      {"a b", "line\nnext", "mailto:?subject=a%20b&body=line%0D%0Anext"},
+      {"x", "one\r\ntwo\rthree", "mailto:?subject=x&body=one%0D%0Atwo%0D%0Athree"},
+      {"&=?#%+", "https://a.b/c?d=1&e", "mailto:?subject=%26%3D%3F%23%25%2B&body=https%3A%2F%2Fa.b%2Fc%3Fd%3D1%26e"},
+      {"-._~", "\xC3\xA4", "mailto:?subject=-._~&body=%C3%A4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    EXPECT_EQ(native::mailto_link({c.subject, c.body, {}}), c.link);
+  }
 }
 
 }  // namespace
