@@ -23,6 +23,7 @@
 namespace engine {
 
 class Alerts;
+struct AlertRecord;
 class Audio;
 class EventBus;
 class Files;
@@ -196,6 +197,8 @@ class Runtime {
   void compute_screen();
   void pump_window_events();
   void render_frame();
+  // The dialog a headless screenshot draws for an open alert, over the whole visible screen.
+  std::shared_ptr<Group> alert_view(const AlertRecord& alert);
   double wall_ms() const;
   // Sleeps until the next frame of the real-time loop is due.
   void pace(double& next_frame_wall_ms);

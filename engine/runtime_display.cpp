@@ -1,8 +1,11 @@
 // The runtime's display factories: pictures looked up with the "-hd" rule, texts measured.
+#include <algorithm>
+
 #include "engine/events.hpp"
 #include "engine/files.hpp"
 #include "engine/renderer.hpp"
 #include "engine/runtime.hpp"
+#include "engine/system.hpp"
 #include "engine/widgets.hpp"
 
 namespace engine {
@@ -154,9 +157,59 @@ std::shared_ptr<PushButton> Runtime::newButton(Group* parent, ButtonOptions opti
   return placed(parent, std::move(button));
 }
 
+std::shared_ptr<Group> Runtime::alert_view(const AlertRecord& alert) {
+  constexpr double kPad = 12, kGap = 8, kButtonHeight = 30;
+  const Screen& s = screen_;
+  auto view = Group::make();
+  view->name = "alert_view";
+  newRect(view.get(), s.contentCenterX, s.contentCenterY, s.actualContentWidth, s.actualContentHeight)
+      ->setFillColor(0, 0, 0, 0.45);
+
+  const double panel_w = std::min(280.0, s.actualContentWidth - 2 * kPad);
+  const double inner = panel_w - 2 * kPad;
+  const auto text = [&](const std::string& str, const char* font, double size) {
+    auto t = newText(view.get(), str, s.contentCenterX, 0, font, size, inner, TextAlign::Center);
+    t->anchorY = 0;
+    t->setFillColor(0.1, 0.1, 0.1);
+    return t;
+  };
+  auto panel = newRect(view.get(), s.contentCenterX, 0, panel_w, 0);
+  panel->setFillColor(0.96, 0.96, 0.96);
+  panel->setStrokeColor(0.6, 0.6, 0.6);
+  panel->strokeWidth = 1;
+  auto title = text(alert.title, "DejaVuSans-Bold.ttf", 16);
+  auto message = text(alert.message, "DejaVuSans.ttf", 13);
+  const double buttons_h = alert.buttons.empty() ? 0 : kGap + kButtonHeight;
+  panel->height = kPad + title->height + kGap + message->height + buttons_h + kPad;
+  panel->y = s.contentCenterY;
+
+  const double top = s.contentCenterY - panel->height / 2;
+  title->y = top + kPad;
+  message->y = title->y + title->height + kGap;
+  const double row_y = message->y + message->height + kGap + kButtonHeight / 2;
+  const double n = static_cast<double>(alert.buttons.size());
+  const double button_w = (inner - (n - 1) * kGap) / n;
+  for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+    const double x = s.contentCenterX - inner / 2 + button_w / 2 + static_cast<double>(i) * (button_w + kGap);
+    newRect(view.get(), x, row_y, button_w, kButtonHeight)->setFillColor(0.85, 0.88, 0.95);
+    newText(view.get(), alert.buttons[i], x, row_y, "DejaVuSans.ttf", 13, 0, TextAlign::Center)
+        ->setFillColor(0.1, 0.3, 0.8);
+  }
+  return view;
+}
+
 bool Runtime::screenshot(const std::filesystem::path& file) {
+  // A window shows alerts as native message boxes; headless, the picture shows the newest open one as
+  // the player would see it. The dialog joins the tree for this drawing only: it never takes touches
+  // and never shows in dumps.
+  std::shared_ptr<Group> dialog;
+  if (config_.headless && !alerts_->open().empty()) {
+    dialog = alert_view(alerts_->open().back());
+    stage_->insert(dialog);
+  }
   renderer_->build_draw_list(*stage_);
   renderer_->rasterize();
+  if (dialog) dialog->removeSelf();
   return renderer_->save(file);
 }
 

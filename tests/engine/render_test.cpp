@@ -12,6 +12,8 @@
 
 #include "headless.hpp"
 #include "pictures.hpp"
+#include "engine/script.hpp"
+#include "engine/system.hpp"
 
 namespace {
 
@@ -441,6 +443,38 @@ TEST_F(RenderTest, ScreenshotsArePngOrJpegByExtension) {
   EXPECT_FALSE(fs::exists(holder->dir.path() / "no"));
 }
 
+// Headless runs have no message box: a screenshot shows the newest open alert as a dialog over the
+// game, drawn for that picture only.
+TEST_F(RenderTest, ScreenshotsShowTheNewestOpenAlertAsADialog) {
+  start();
+  if (!install_font() || !install_font("DejaVuSans-Bold.ttf")) GTEST_SKIP() << "no DejaVu fonts on this machine";
+  rt().newRect(stage(), 160, 240, 320, 480)->setFillColor(0, 1, 0);
+  const auto dark_pixels = [](const Picture& p) {
+    int n = 0;
+    for (int y = 0; y < p.height(); ++y)
+      for (int x = 0; x < p.width(); ++x) n += p.at(x, y).g < 60;
+    return n;
+  };
+  EXPECT_EQ(dark_pixels(shot("plain.png")), 0);
+
+  rt().alerts().show("Older", "Not this one", {"No"}, {});
+  rt().alerts().show("Rate the game", "Do you like the salon? Tell us in the store, it helps a lot.",
+                     {"Later", "Rate now"}, {});
+  const auto before = engine::dump_tree(rt());
+  const int children = stage()->numChildren();
+  const Picture with = shot("alert.png");
+  EXPECT_TRUE(pixel_is(with, 320, 480, {245, 245, 245}, 8));       // the panel
+  EXPECT_TRUE(pixel_is(with, 5, 5, {0, 140, 0}, 12));              // the game, dimmed
+  EXPECT_GT(dark_pixels(with), 500);                               // title and message
+  EXPECT_EQ(engine::dump_tree(rt()), before);
+  EXPECT_EQ(stage()->numChildren(), children);
+
+  ASSERT_TRUE(rt().alerts().answer(1));
+  ASSERT_TRUE(rt().alerts().answer(1));
+  rt().step();
+  EXPECT_TRUE(pixel_is(shot("answered.png"), 320, 480, kGreen));
+}
+
 TEST_F(RenderTest, CaptureDrawsOnlyTheSubtreeCroppedToItsBounds) {
   start();
   auto photo = rt().newGroup(stage());
@@ -489,6 +523,7 @@ void draw_sample(engine::Runtime& rt) {
   turned->setFillColor(0, 0, 1);
 }
 
+// Windows draw what headless runs draw; their open alerts are message boxes, not part of the picture.
 TEST(RenderWindow, WindowsDrawWhatHeadlessRunsDraw) {
   engine_test::Headless headless;
   draw_sample(*headless);
@@ -520,6 +555,8 @@ TEST(RenderWindow, WindowsDrawWhatHeadlessRunsDraw) {
     EXPECT_TRUE(rt->renderer().has_window());
     draw_sample(*rt);
     rt->step();
+    // Shown natively on the next frame, so never drawn into the picture.
+    rt->alerts().show("Title", "Message", {"OK"}, {});
     const fs::path file = dir.path() / "window.png";
     ASSERT_TRUE(rt->screenshot(file));
     const Picture got(file);
