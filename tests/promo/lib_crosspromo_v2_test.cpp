@@ -3,6 +3,7 @@
 #include "tests/promo/promo_fixture.hpp"
 
 #include "app/settings.hpp"
+#include "engine/net.hpp"
 #include "promo/crosspromo_entry.hpp"
 
 namespace promo_test {
@@ -255,11 +256,14 @@ TEST_F(V2Test, AnUndecodableAnswerLeavesTheVisitWithoutABanner) {
 TEST_F(V2Test, LeavingTheMenuDuringADownloadBuildsAndFetchesNothingMore) {
   Harness& h = start("play");
   h.advance(70);  // the list is in, the first image on its way
-  ASSERT_EQ(requests("/crosspromo/v2_cookie_castle-hd.png").size(), 1u);
+  ASSERT_GT(h.rt().net().pending(), 0u);
   h.rt().scenes().goto_scene("choose_menu", engine::SceneEffect::None, 0);
   h.advance(4000);
   EXPECT_FALSE(v2().carousel());
   EXPECT_FALSE(v2().active());
+  // The server logs a request when it gets it, which may come after the frame that sent it: the log is
+  // read only once everything has settled.
+  EXPECT_EQ(requests("/crosspromo/v2_cookie_castle-hd.png").size(), 1u);
   EXPECT_TRUE(requests("/crosspromo/v2_pony_picnic-hd.png").empty());
 }
 
