@@ -72,7 +72,7 @@ void fly_off(Salon& salon, Glasses& glasses) {
   }
   engine::TweenOptions options;
   options.time = kFlightMs;
-  Salon* owner = &salon;  // the flight is the glasses' transition, cancelled with salon_root
+  Salon* owner = &salon;  // the flight is the glasses' own transition: salon_root holds them, so it ends with the salon
   options.onComplete = [owner] { put_away(*owner); };
   glasses.set_transition(engine::own(rt.transitions(), rt.transitions().to(glasses.display, to, options)));
 }
@@ -88,7 +88,7 @@ void snap_on(Salon& salon, Glasses& glasses) {
   engine::TweenOptions options;
   options.time = kSnapMs;
   options.easing = "inOutSine";
-  Salon* owner = &salon;
+  Salon* owner = &salon;  // as for the flight: the snap ends with the glasses, and they with the salon
   std::weak_ptr<app::Animated> weak = glasses.weak_from_this();
   options.onComplete = [owner, weak, target] {
     auto self = std::static_pointer_cast<Glasses>(weak.lock());

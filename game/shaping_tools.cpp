@@ -86,7 +86,7 @@ void send_bubble_away(Salon& salon, int index, engine::Point offset, double ms) 
   }
   engine::TweenOptions options;
   options.time = ms;
-  Salon* owner = &salon;  // the fade is the bubble's transition, cancelled when the salon is cleaned up
+  Salon* owner = &salon;  // the fade is the bubble's own transition, and bubble_list holds the bubble
   std::weak_ptr<app::Animated> weak = bubble;
   options.onComplete = [owner, weak, index] {
     auto self = weak.lock();
