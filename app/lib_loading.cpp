@@ -24,17 +24,17 @@ SceneObjectPtr new_loading_dots(App& app, const LoadingDotsParams& p) {
     // Staggered starts make the light run from left to right once a period. The timer and the pulse
     // sit in the dot's "timer" and "transition" fields, so destroying the dots stops both.
     std::weak_ptr<Animated> weak = dot;
-    dot->set_timer(app.rt.timers().after((i - 1) * p.time / p.cnt, [&app, weak, p](int) {
+    dot->set_timer(engine::own(app.rt.timers(), app.rt.timers().after((i - 1) * p.time / p.cnt, [&app, weak, p](int) {
       auto self = weak.lock();
       if (!self) return;
-      self->clear("timer");
+      self->cancel("timer");
       ui_effects::BounceAlphaParams pulse;
       pulse.name = "transition";
       pulse.loop = true;
       pulse.times = {0, p.time * 0.5, p.time * 0.5};
       pulse.values = {1, p.min_alpha, p.min_alpha};
       ui_effects::bounce_alpha(app, self, pulse);
-    }));
+    })));
   }
   return dots;
 }

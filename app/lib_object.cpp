@@ -211,11 +211,11 @@ SceneObject::SceneObject(App& app, const ObjectParams& options)
   display = group;
 }
 
-void SceneObject::cancel_transition() { cancel(app_.rt, "transition"); }
+void SceneObject::cancel_transition() { cancel("transition"); }
 
 void SceneObject::cancel_transition(std::string_view name) { transitions.cancel(name); }
 
-void SceneObject::cancel_timer() { cancel(app_.rt, "timer"); }
+void SceneObject::cancel_timer() { cancel("timer"); }
 
 void SceneObject::cancel_timer(std::string_view name) { timers.cancel(name); }
 
@@ -228,8 +228,8 @@ std::optional<int> SceneObject::play_sound(const std::string& name, const SoundO
 // Items: as groups and layers below, once a bounce on them has stopped; a nested scene object
 // destroys itself instead.
 void SceneObject::release_item(Item& item) {
-  item.cancel(app_.rt, "transition");
-  item.cancel(app_.rt, "timer");
+  item.cancel("transition");
+  item.cancel("timer");
   ui_effects::BounceParams stop;
   stop.action = "stop";
   ui_effects::bounce(app_, item.shared_from_this(), stop);
@@ -239,8 +239,8 @@ void SceneObject::release_item(Item& item) {
 
 // Groups and layers: what runs on them stops, and they leave the display with their children.
 void SceneObject::release_member(Item& member) {
-  member.cancel(app_.rt, "transition");
-  member.cancel(app_.rt, "timer");
+  member.cancel("transition");
+  member.cancel("timer");
   stop_channel(app_, member);
   member.mask.reset();
   if (member.display) member.display->removeSelf();
@@ -256,11 +256,10 @@ void SceneObject::destroy_item(std::string_view name) {
 
 void SceneObject::destroy() {
   if (on_destroy) on_destroy(*this);
-  engine::Runtime& rt = app_.rt;
 
   stop_channel(app_, *this);
-  cancel(rt, "transition");
-  cancel(rt, "timer");
+  cancel("transition");
+  cancel("timer");
 
   transitions.for_each_name([this](const std::string& name) { trace(app_, "destroy transition " + name); });
   transitions.clear();

@@ -9,32 +9,39 @@
 
 namespace app {
 
-std::optional<Running> Animated::held(std::string_view name) const {
-  auto it = fields_.find(name);
-  if (it == fields_.end()) return std::nullopt;
-  return it->second;
-}
-
-bool Animated::holds(std::string_view name, Running running) const {
-  auto it = fields_.find(name);
-  return it != fields_.end() && it->second == running;
-}
-
-void Animated::clear(std::string_view name) {
-  auto it = fields_.find(name);
-  if (it != fields_.end()) fields_.erase(it);
-}
-
-void Animated::cancel(engine::Runtime& rt, std::string_view name) {
-  auto it = fields_.find(name);
-  if (it == fields_.end()) return;
-  const Running running = it->second;
-  fields_.erase(it);
-  if (running.kind == Running::Kind::transition) {
-    rt.transitions().cancel(running.tween);
-  } else {
-    rt.timers().cancel(running.timer_id);
+void Animated::keep(std::string_view name, Field item) {
+  const auto it = fields_.find(name);
+  if (it == fields_.end()) {
+    fields_.emplace(std::string(name), std::move(item));
+    return;
   }
+  // The old item is cancelled once the field holds the new one: its end may look at this record.
+  Field old = std::exchange(it->second, std::move(item));
+}
+
+std::optional<Running> Animated::held(std::string_view name) const {
+  const auto it = fields_.find(name);
+  if (it == fields_.end()) return std::nullopt;
+  if (const auto* tween = std::get_if<engine::Tween>(&it->second))
+    return Running{Running::Kind::transition, tween->get(), {}};
+  return Running{Running::Kind::timer, {}, std::get<engine::Timer>(it->second).get()};
+}
+
+bool Animated::holds(std::string_view name, engine::TweenId tween) const {
+  const auto running = held(name);
+  return running && running->kind == Running::Kind::transition && running->tween == tween;
+}
+
+bool Animated::active(std::string_view name) const {
+  const auto it = fields_.find(name);
+  return it != fields_.end() && std::visit([](const auto& item) { return item.active(); }, it->second);
+}
+
+void Animated::cancel(std::string_view name) {
+  const auto it = fields_.find(name);
+  if (it == fields_.end()) return;
+  Field item = std::move(it->second);
+  fields_.erase(it);  // first: the cancelled item's owner may look at the fields
 }
 
 void Animated::set_paused(engine::Runtime& rt, std::string_view name, bool paused) const {
@@ -87,7 +94,7 @@ struct Sequence {
 };
 
 void play_step(App& app, const AnimatedPtr& object, const std::shared_ptr<const Sequence>& seq, std::size_t i) {
-  object->cancel(app.rt, seq->name);
+  object->cancel(seq->name);
   engine::TweenOptions options;
   options.time = seq->times[i];
   if (i < seq->easings.size()) options.easing = seq->easings[i];
@@ -96,24 +103,23 @@ void play_step(App& app, const AnimatedPtr& object, const std::shared_ptr<const 
   options.onComplete = [&app, weak, seq, i, id] {
     auto self = weak.lock();
     if (!self) return;
-    const Running mine = Running::transition(*id);
-    if (!self->holds(seq->name, mine)) return;
+    if (!self->holds(seq->name, *id)) return;
     if (i + 1 < seq->times.size()) {
       if (i < seq->step_callbacks.size() && seq->step_callbacks[i]) {
         seq->step_callbacks[i]();
         // The callback may have started or stopped a sequence under this name: then this one is over.
-        if (!self->holds(seq->name, mine)) return;
+        if (!self->holds(seq->name, *id)) return;
       }
       play_step(app, self, seq, i + 1);
     } else if (seq->loop) {
       play_step(app, self, seq, 0);
     } else {
-      self->clear(seq->name);
+      self->cancel(seq->name);
       schedule(app, self, seq->callback);
     }
   };
   *id = app.rt.transitions().to(object->display, seq->target(*object->display, i), options);
-  object->hold(seq->name, Running::transition(*id));
+  object->hold(seq->name, engine::own(app.rt.transitions(), *id));
 }
 
 // "start" of the step-sequence operations, once their lists are checked.
@@ -127,7 +133,7 @@ void start_sequence(App& app, const AnimatedPtr& object, const Params& p, Target
 
 // "stop" of the step-sequence operations: cancel under the name, then the stop call's callback.
 void stop_sequence(App& app, const AnimatedPtr& object, const std::string& name, const Callback& callback) {
-  object->cancel(app.rt, name);
+  object->cancel(name);
   schedule(app, object, callback);
 }
 
@@ -161,7 +167,7 @@ void bounce(App& app, const AnimatedPtr& object, const BounceParams& p) {
                      return to;
                    });
   } else if (p.action == "stop") {
-    object->cancel(app.rt, p.name);
+    object->cancel(p.name);
     d.xScale = p.end_scale_x;
     d.yScale = p.end_scale_y;
     schedule(app, object, p.callback);
@@ -256,8 +262,8 @@ void shake_step(App& app, const std::weak_ptr<Animated>& weak, const std::shared
   const ShakeParams& p = run->p;
   if (!d.is_live()) {
     // The object left the display: the wobble ends with it.
-    object->cancel(rt, p.name);
-    object->cancel(rt, run->timer_name);
+    object->cancel(p.name);
+    object->cancel(run->timer_name);
     return;
   }
   if (!run->started) {
@@ -277,8 +283,8 @@ void shake_step(App& app, const std::weak_ptr<Animated>& weak, const std::shared
     ++run->cycles;
   }
 
-  object->cancel(rt, p.name);
-  object->cancel(rt, run->timer_name);
+  object->cancel(p.name);
+  object->cancel(run->timer_name);
   if (p.loops && run->cycles >= *p.loops) {
     d.rotation = run->rest_rotation;
     d.anchorX = run->anchor_x;
@@ -311,12 +317,12 @@ void shake_step(App& app, const std::weak_ptr<Animated>& weak, const std::shared
   to.rotation = target;
   engine::TweenOptions options;
   options.time = time;
-  object->hold(p.name, Running::transition(rt.transitions().to(object->display, to, options)));
+  object->hold(p.name, engine::own(rt.transitions(), rt.transitions().to(object->display, to, options)));
   const engine::TimerId timer = rt.timers().after(time, [&app, weak, run](int) {
-    if (auto self = weak.lock()) self->clear(run->timer_name);
+    if (auto self = weak.lock()) self->cancel(run->timer_name);
     shake_step(app, weak, run);
   });
-  object->hold(run->timer_name, Running::timer(timer));
+  object->hold(run->timer_name, engine::own(rt.timers(), timer));
 }
 
 }  // namespace
@@ -337,8 +343,8 @@ void shake(App& app, const AnimatedPtr& object, const ShakeParams& p) {
     run->amplitude = p.angle;
     shake_step(app, object, run);
   } else if (p.action == "stop") {
-    object->cancel(app.rt, p.name);
-    object->cancel(app.rt, timer_name);
+    object->cancel(p.name);
+    object->cancel(timer_name);
     d.x -= p.xReference_offset;
     d.y -= p.yReference_offset;
     schedule(app, object, p.callback);
@@ -371,7 +377,7 @@ void add_shake_effect(App& app, const AnimatedPtr& object, const ShakeEffectPara
   object->stop_shake = [&app, weak](bool keep) {
     auto self = weak.lock();
     if (!self || !self->shake_params) return;
-    self->cancel(app.rt, self->shake_effect_name);
+    self->cancel(self->shake_effect_name);
     engine::DisplayObject& d = *self->display;
     if (keep || !d.is_live()) return;
     ShakeState& s = *self->shake_params;
@@ -424,7 +430,8 @@ void add_shake_effect(App& app, const AnimatedPtr& object, const ShakeEffectPara
         owner->start_shake();
       }
     };
-    self->hold(self->shake_effect_name, Running::transition(app.rt.transitions().to(self->display, to, options)));
+    engine::Transitions& transitions = app.rt.transitions();
+    self->hold(self->shake_effect_name, engine::own(transitions, transitions.to(self->display, to, options)));
   };
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/display.hpp"
@@ -24,15 +25,12 @@ namespace app {
 
 struct App;
 
-// What one named field of an object holds: a running transition or timer of the runtime.
+// What one named field of an object holds, as read back: a transition or a timer of the runtime.
 struct Running {
   enum class Kind { transition, timer };
   Kind kind = Kind::transition;
   engine::TweenId tween{};  // for a transition
   engine::TimerId timer_id{};  // for a timer
-
-  static Running transition(engine::TweenId id) { return {Kind::transition, id, {}}; }
-  static Running timer(engine::TimerId id) { return {Kind::timer, {}, id}; }
   friend bool operator==(const Running&, const Running&) = default;
 };
 
@@ -54,7 +52,9 @@ struct ShakeState {
 
 // A display object with named fields for what runs on it. Effects keep each running sequence in the
 // field of the sequence's name; the scene object cancels the fields "transition" and "timer" of its
-// members when it releases them. Records live in shared pointers, so callbacks can hold weak handles.
+// members when it releases them. A field owns its item: setting it again cancels what it held, and the
+// record cancels everything it holds when it goes, so nothing started on it calls back after it.
+// Records live in shared pointers, so callbacks can hold weak handles.
 class Animated : public std::enable_shared_from_this<Animated> {
  public:
   explicit Animated(engine::ObjectPtr view = nullptr) : display(std::move(view)) {}
@@ -64,19 +64,22 @@ class Animated : public std::enable_shared_from_this<Animated> {
 
   engine::ObjectPtr display;
 
-  // Named fields.
-  void hold(const std::string& name, Running running) { fields_[name] = running; }
+  // Named fields. A field keeps what it was given until it is set again or cancelled, also once its
+  // item ended by itself.
+  void hold(std::string_view name, engine::Tween tween) { keep(name, std::move(tween)); }
+  void hold(std::string_view name, engine::Timer timer) { keep(name, std::move(timer)); }
   std::optional<Running> held(std::string_view name) const;
-  bool holds(std::string_view name, Running running) const;
-  void clear(std::string_view name);
+  bool holds(std::string_view name, engine::TweenId tween) const;
+  // Whether the field's item is still running.
+  bool active(std::string_view name) const;
   // Cancels what the field holds and clears it; an empty field is ignored.
-  void cancel(engine::Runtime& rt, std::string_view name);
+  void cancel(std::string_view name);
   // Pauses or resumes what the field holds; it stays in the field.
   void set_paused(engine::Runtime& rt, std::string_view name, bool paused) const;
 
   // The main transition and timer: the fields "transition" and "timer".
-  void set_transition(engine::TweenId id) { hold("transition", Running::transition(id)); }
-  void set_timer(engine::TimerId id) { hold("timer", Running::timer(id)); }
+  void set_transition(engine::Tween tween) { hold("transition", std::move(tween)); }
+  void set_timer(engine::Timer timer) { hold("timer", std::move(timer)); }
 
   // Set by ui_effects::add_shake_effect: the wobble's state and its two methods.
   std::optional<ShakeState> shake_params;
@@ -85,7 +88,9 @@ class Animated : public std::enable_shared_from_this<Animated> {
   std::function<void(bool keep)> stop_shake;
 
  private:
-  std::map<std::string, Running, std::less<>> fields_;
+  using Field = std::variant<engine::Tween, engine::Timer>;
+  void keep(std::string_view name, Field item);
+  std::map<std::string, Field, std::less<>> fields_;
 };
 
 using AnimatedPtr = std::shared_ptr<Animated>;

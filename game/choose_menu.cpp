@@ -143,7 +143,7 @@ bool ChooseMenu::touch_character(int index, const engine::TouchEvent& event) {
     to.alpha = kDimmed;
     engine::TweenOptions o;
     o.time = 300;
-    overlay->set_transition(app_.rt.transitions().to(overlay->display, to, o));
+    overlay->set_transition(engine::own(app_.rt.transitions(), app_.rt.transitions().to(overlay->display, to, o)));
   }
   return true;
 }

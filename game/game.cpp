@@ -227,7 +227,7 @@ void cleanup_salon(Salon& salon) {
   }
   if (salon.character) salon.character->remove_hair();
   for (auto it = salon.bubble_list.begin(); it != salon.bubble_list.end(); it = salon.bubble_list.erase(it)) {
-    it->second->cancel(rt, "transition");
+    it->second->cancel("transition");
     if (it->second->display) it->second->display->removeSelf();
   }
   if (salon.salon_root) salon.salon_root->destroy();

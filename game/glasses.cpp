@@ -72,9 +72,9 @@ void fly_off(Salon& salon, Glasses& glasses) {
   }
   engine::TweenOptions options;
   options.time = kFlightMs;
-  Salon* owner = &salon;  // the flight is the glasses' transition, cancelled with salon_root
+  Salon* owner = &salon;  // the flight is the glasses' own transition: salon_root holds them, so it ends with the salon
   options.onComplete = [owner] { put_away(*owner); };
-  glasses.set_transition(rt.transitions().to(glasses.display, to, options));
+  glasses.set_transition(engine::own(rt.transitions(), rt.transitions().to(glasses.display, to, options)));
 }
 
 void snap_on(Salon& salon, Glasses& glasses) {
@@ -88,12 +88,12 @@ void snap_on(Salon& salon, Glasses& glasses) {
   engine::TweenOptions options;
   options.time = kSnapMs;
   options.easing = "inOutSine";
-  Salon* owner = &salon;
+  Salon* owner = &salon;  // as for the flight: the snap ends with the glasses, and they with the salon
   std::weak_ptr<app::Animated> weak = glasses.weak_from_this();
   options.onComplete = [owner, weak, target] {
     auto self = std::static_pointer_cast<Glasses>(weak.lock());
     if (!self || !owner->character) return;
-    self->clear("transition");
+    self->cancel("transition");
     Character& character = *owner->character;
     // Low in the hair: under most strands, which the layerings keep bringing to the front.
     character.hair_group->insert(character.head->numChildren() - 1, self->display);
@@ -104,12 +104,12 @@ void snap_on(Salon& salon, Glasses& glasses) {
     character.set_character_expression("happy", kReactionMs);
     play(*owner, "put_on");
   };
-  glasses.set_transition(rt.transitions().to(glasses.display, to, options));
+  glasses.set_transition(engine::own(rt.transitions(), rt.transitions().to(glasses.display, to, options)));
 }
 
 void begin_drag(Salon& salon, Glasses& glasses, const engine::TouchEvent& event) {
   engine::Runtime& rt = salon.app.rt;
-  glasses.cancel(rt, "transition");
+  glasses.cancel("transition");
   play(salon, "button_sound");
   reset_particles(salon);
   deactivate_tool(salon);
@@ -188,12 +188,12 @@ void drag_out_glasses(Salon& salon, Slot& slot, engine::TouchEvent& event) {
   // once it has, they go back to the glasses for the rest of the drag.
   std::weak_ptr<app::Animated> weak = glasses;
   Salon* owner = &salon;  // the timer is the glasses' own, cancelled with them
-  glasses->set_timer(rt.timers().after(0, [weak, owner](int) {
+  glasses->set_timer(engine::own(rt.timers(), rt.timers().after(0, [weak, owner](int) {
     auto self = std::static_pointer_cast<Glasses>(weak.lock());
     if (!self) return;
-    self->clear("timer");
+    self->cancel("timer");
     if (self->isFocus && owner->character) owner->character->swap_eyes_target("target", self->display);
-  }));
+  })));
 }
 
 bool drag_glasses(Salon& salon, Glasses& glasses, engine::TouchEvent& event) {

@@ -50,7 +50,7 @@ void Navigator::reset_tools() {
   engine::Runtime& rt = app_.rt;
   for (const SlotPtr& s : slots) {
     if (s->glow) s->glow->isVisible = false;
-    s->cancel(rt, "transition");
+    s->cancel("transition");
     engine::TweenTo rest;
     rest.y = s->original_y;
     rest.rotation = 0;
@@ -60,21 +60,21 @@ void Navigator::reset_tools() {
     options.onComplete = [weak] {
       if (auto slot = weak.lock(); slot && slot->shadow) slot->shadow->isVisible = true;
     };
-    s->set_transition(rt.transitions().to(s->display, rest, options));
+    s->set_transition(engine::own(rt.transitions(), rt.transitions().to(s->display, rest, options)));
   }
 }
 
 void Navigator::reshow_slot(Slot& slot) {
   if (slot.display->isVisible) return;
   engine::Runtime& rt = app_.rt;
-  slot.cancel(rt, "transition");
-  slot.cancel(rt, "timer");
+  slot.cancel("transition");
+  slot.cancel("timer");
   std::weak_ptr<Slot> weak = std::static_pointer_cast<Slot>(slot.shared_from_this());
   const double bottom = bottom_;
-  slot.set_timer(rt.timers().after(300, [weak, bottom, &rt](int) {
+  slot.set_timer(engine::own(rt.timers(), rt.timers().after(300, [weak, bottom, &rt](int) {
     auto s = weak.lock();
     if (!s || !s->display->is_live()) return;
-    s->clear("timer");
+    s->cancel("timer");
     const double y = s->display->y;
     s->display->y = bottom + s->height;
     s->display->isVisible = true;
@@ -83,8 +83,8 @@ void Navigator::reshow_slot(Slot& slot) {
     engine::TweenOptions options;
     options.time = 500;
     options.easing = "outBack";
-    s->set_transition(rt.transitions().to(s->display, back, options));
-  }));
+    s->set_transition(engine::own(rt.transitions(), rt.transitions().to(s->display, back, options)));
+  })));
 }
 
 bool Navigator::touch(engine::TouchEvent& event) {
@@ -98,7 +98,7 @@ bool Navigator::touch(engine::TouchEvent& event) {
     if (salon_.character) salon_.character->swap_eyes_target("touch", table);
     const auto running = layer_item.held("transition");
     if (running && rt.transitions().active(running->tween)) {
-      layer_item.cancel(rt, "transition");  // the layer stops where it is; oldX stays the page in view
+      layer_item.cancel("transition");  // the layer stops where it is; oldX stays the page in view
     } else {
       oldX = navigator_layer->x;
     }
@@ -152,7 +152,7 @@ void Navigator::touch_end_transitions(const engine::TouchEvent& event) {
 // page when the move arrives.
 void Navigator::turn_to(double x, int direction) {
   engine::Runtime& rt = app_.rt;
-  layer_item_->cancel(rt, "transition");
+  layer_item_->cancel("transition");
   engine::TweenTo to;
   to.x = x;
   engine::TweenOptions options;
@@ -162,12 +162,12 @@ void Navigator::turn_to(double x, int direction) {
     options.onComplete = [weak, direction] {
       auto self = std::static_pointer_cast<Navigator>(weak.lock());
       if (!self) return;
-      self->layer_item_->clear("transition");
+      self->layer_item_->cancel("transition");
       if (self->main_dot) self->main_dot->x += kDotStep * direction;
       self->shelf_page += direction;
     };
   }
-  layer_item_->set_transition(rt.transitions().to(navigator_layer, to, options));
+  layer_item_->set_transition(engine::own(rt.transitions(), rt.transitions().to(navigator_layer, to, options)));
   if (direction != 0) {
     reset_tools();
     deactivate_tool(salon_);

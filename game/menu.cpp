@@ -68,9 +68,9 @@ bool MenuRoot::button_press(app::Item* button) {
   bounce_params.callback = [this, weak_root, to_choice] {
     if (weak_root.expired()) return;
     if (to_choice) app_.rt.scenes().goto_scene("choose_menu", app_.effect_next, app_.effect_time);
-    set_timer(app_.rt.timers().after(300, [this, weak_root](int) {
+    set_timer(engine::own(app_.rt.timers(), app_.rt.timers().after(300, [this, weak_root](int) {
       if (!weak_root.expired()) buttons_enabled = true;
-    }));
+    })));
   };
   app::ui_effects::bounce(app_, button->shared_from_this(), bounce_params);
   return true;

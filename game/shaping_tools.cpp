@@ -77,9 +77,7 @@ void send_bubble_away(Salon& salon, int index, engine::Point offset, double ms) 
   const app::ItemPtr& bubble = it->second;
   engine::Runtime& rt = salon.app.rt;
   if (!bubble->display || !bubble->display->is_live()) return;
-  if (const auto running = bubble->held("transition");
-      running && running->kind == app::Running::Kind::transition && rt.transitions().active(running->tween))
-    return;  // already on its way out
+  if (bubble->active("transition")) return;  // already on its way out
   engine::TweenTo to;
   to.alpha = 0;
   if (offset.x != 0 || offset.y != 0) {
@@ -88,7 +86,7 @@ void send_bubble_away(Salon& salon, int index, engine::Point offset, double ms) 
   }
   engine::TweenOptions options;
   options.time = ms;
-  Salon* owner = &salon;  // the fade is the bubble's transition, cancelled when the salon is cleaned up
+  Salon* owner = &salon;  // the fade is the bubble's own transition, and bubble_list holds the bubble
   std::weak_ptr<app::Animated> weak = bubble;
   options.onComplete = [owner, weak, index] {
     auto self = weak.lock();
@@ -97,7 +95,7 @@ void send_bubble_away(Salon& salon, int index, engine::Point offset, double ms) 
     const auto found = owner->bubble_list.find(index);
     if (found != owner->bubble_list.end() && found->second == self) owner->bubble_list.erase(found);
   };
-  bubble->set_transition(rt.transitions().to(bubble->display, to, options));
+  bubble->set_transition(engine::own(rt.transitions(), rt.transitions().to(bubble->display, to, options)));
 }
 
 bool in_face(const Salon& salon, engine::Point p, double up, double down) {

@@ -123,9 +123,9 @@ void rock(Salon& salon, const std::weak_ptr<app::Animated>& weak) {
     back.rotation = kRockAngle;
     engine::TweenOptions half;
     half.time = kRockEvery / 2;
-    self->set_transition(rt.transitions().to(self->display, back, half));
+    self->set_transition(engine::own(rt.transitions(), rt.transitions().to(self->display, back, half)));
   };
-  slot->set_transition(rt.transitions().to(slot->display, to, options));
+  slot->set_transition(engine::own(rt.transitions(), rt.transitions().to(slot->display, to, options)));
 }
 
 // The glow swells to 1.1 and shrinks to 0.95; its tween is a transition of salon_root.
@@ -155,12 +155,12 @@ void highlight(Salon& salon, Slot& slot) {
   engine::Runtime& rt = salon.app.rt;
   if (slot.glow) slot.glow->isVisible = true;
   if (slot.shadow) slot.shadow->isVisible = false;
-  slot.cancel(rt, "transition");
+  slot.cancel("transition");
   engine::TweenTo lift;
   lift.y = slot.display->y - kLift;
   engine::TweenOptions options;
   options.time = kLiftMs;
-  slot.set_transition(rt.transitions().to(slot.display, lift, options));
+  slot.set_transition(engine::own(rt.transitions(), rt.transitions().to(slot.display, lift, options)));
 
   if (!salon.salon_root) return;
   Salon* owner = &salon;  // both timers are salon_root's, cancelled with it

@@ -306,20 +306,14 @@ void WetDrop::set_parent(const StrandPtr& strand) { strand_ = strand; }
 
 void WetDrop::start_animation() {
   engine::Runtime& rt = salon_.app.rt;
-  const auto running = [&rt, this](std::string_view field) {
-    const auto held_now = held(field);
-    if (!held_now) return false;
-    return held_now->kind == app::Running::Kind::timer ? rt.timers().active(held_now->timer_id)
-                                                       : rt.transitions().active(held_now->tween);
-  };
-  if (running("timer") || running("transition")) return;
+  if (active("timer") || active("transition")) return;
   std::weak_ptr<app::Animated> weak = weak_from_this();
-  set_timer(rt.timers().after(rt.random_int(kDropWaitMin, kDropWaitMax), [weak](int) {
+  set_timer(engine::own(rt.timers(), rt.timers().after(rt.random_int(kDropWaitMin, kDropWaitMax), [weak](int) {
     auto self = std::static_pointer_cast<WetDrop>(weak.lock());
     if (!self) return;
-    self->clear("timer");
+    self->cancel("timer");
     self->fall();
-  }));
+  })));
 }
 
 void WetDrop::fall() {
@@ -346,10 +340,10 @@ void WetDrop::fall() {
   options.onComplete = [weak] {
     auto self = std::static_pointer_cast<WetDrop>(weak.lock());
     if (!self) return;
-    self->clear("transition");
+    self->cancel("transition");
     self->start_animation();
   };
-  set_transition(rt.transitions().to(drop, to, options));
+  set_transition(engine::own(rt.transitions(), rt.transitions().to(drop, to, options)));
 }
 
 WetDropPtr new_wet_drop(Salon& salon, const StrandPtr& strand) {

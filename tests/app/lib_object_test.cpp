@@ -34,6 +34,11 @@ class SceneObjectTest : public shell_test::ShellTest {
     opt.onComplete = [&done] { ++done; };
     return rt().transitions().to(o, to, opt);
   }
+  // The same, owned: for the named fields of a record.
+  engine::Timer owned_count_after(double ms, int& fired) { return engine::own(rt().timers(), count_after(ms, fired)); }
+  engine::Tween owned_move_to(const engine::ObjectPtr& o, double x, double ms, int& done) {
+    return engine::own(rt().transitions(), move_to(o, x, ms, done));
+  }
 };
 
 TEST_F(SceneObjectTest, NewObjectIsAGroupOrAClippingContainer) {
@@ -101,13 +106,12 @@ TEST_F(SceneObjectTest, DestroyReleasesEveryTableAndTheMainSlots) {
   nested->on_destroy = [&](SceneObject&) { ++nested_destroyed; };
 
   int fired = 0, done = 0;
-  o->set_timer(count_after(50, fired));
+  o->set_timer(owned_count_after(50, fired));
   o->timers["named"] = count_after(50, fired);
-  o->set_transition(move_to(o->group, 100, 50, done));
+  o->set_transition(owned_move_to(o->group, 100, 50, done));
   o->transitions["named"] = move_to(o->group, 100, 50, done);
-  auto tween_on_stray = move_to(stray, 50, 50, done);
-  o->items["stray"]->set_transition(tween_on_stray);
-  o->layers["back"]->set_timer(count_after(50, fired));
+  o->items["stray"]->set_transition(owned_move_to(stray, 50, 50, done));
+  o->layers["back"]->set_timer(owned_count_after(50, fired));
   o->data["k"] = 1;
   o->params["p"] = 2;
   o->channels["c"] = 3;
@@ -140,9 +144,9 @@ TEST_F(SceneObjectTest, DestroyReleasesEveryTableAndTheMainSlots) {
 TEST_F(SceneObjectTest, CancelWithoutANameTouchesOnlyTheMainSlot) {
   auto o = make();
   int main_fired = 0, named_fired = 0, main_done = 0, named_done = 0;
-  o->set_timer(count_after(50, main_fired));
+  o->set_timer(owned_count_after(50, main_fired));
   o->timers["t"] = count_after(50, named_fired);
-  o->set_transition(move_to(o->group, 10, 50, main_done));
+  o->set_transition(owned_move_to(o->group, 10, 50, main_done));
   o->transitions["t"] = move_to(o->group, 10, 50, named_done);
 
   o->cancel_timer();
@@ -179,7 +183,7 @@ TEST_F(SceneObjectTest, DestroyItemReleasesOneItemAndIgnoresUnknownNames) {
   app::ui_effects::bounce(app(), a, {.times = {100, 100}, .scales = {2, 3}, .callback = [&] { ++callbacks; }});
   app::ui_effects::bounce_alpha(app(), a, {.name = "transition", .times = {100}, .values = {0}, .callback = [&] { ++callbacks; }});
   int fired = 0;
-  a->set_timer(count_after(50, fired));
+  a->set_timer(owned_count_after(50, fired));
 
   o->destroy_item("missing");
   EXPECT_EQ(o->items.size(), 2u);
@@ -214,21 +218,21 @@ TEST_F(SceneObjectTest, PauseRepeatedFlagsDoNothing) {
 TEST_F(SceneObjectTest, PauseHoldsTimersTransitionsAndNestedObjects) {
   auto o = make();
   int fired = 0, done = 0, nested_fired = 0, ignored_fired = 0, item_fired = 0;
-  o->set_timer(count_after(100, fired));
+  o->set_timer(owned_count_after(100, fired));
   o->timers["named"] = count_after(100, fired);
   o->transitions["move"] = move_to(o->group, 100, 100, done);
   auto pic = o->add_item("pic", rt().newRect(o->group.get(), 0, 0, 5, 5));
-  pic->set_timer(count_after(100, item_fired));
+  pic->set_timer(owned_count_after(100, item_fired));
 
   auto nested = app::lib_object::new_object(app());
-  nested->set_timer(count_after(100, nested_fired));
+  nested->set_timer(owned_count_after(100, nested_fired));
   int nested_pauses = 0;
   nested->on_pause = [&](SceneObject&, bool) { ++nested_pauses; };
   o->add_item("nested", nested);
 
   auto ignoring = app::lib_object::new_object(app());
   ignoring->ignore_pause = true;
-  ignoring->set_timer(count_after(100, ignored_fired));
+  ignoring->set_timer(owned_count_after(100, ignored_fired));
   o->add_item("ignoring", ignoring);
 
   rt().advance(50);

@@ -79,6 +79,51 @@ TEST_F(UiEffectsTest, ASecondSequenceUnderTheSameNameReplacesTheFirst) {
   EXPECT_EQ(b->display->alpha, 0);
 }
 
+// A field owns its item: setting it again cancels the old one, and the record's end cancels all.
+TEST_F(UiEffectsTest, AFieldSetAgainOrARecordDroppedCancelsWhatItHeld) {
+  auto b = box();
+  int first = 0, second = 0, moved = 0;
+  engine::Timers& timers = rt().timers();
+  engine::Transitions& transitions = rt().transitions();
+  b->set_timer(engine::own(timers, timers.after(50, [&](int) { ++first; })));
+  const engine::TimerId old_timer = b->held("timer")->timer_id;
+  b->set_timer(engine::own(timers, timers.after(50, [&](int) { ++second; })));
+  EXPECT_FALSE(timers.active(old_timer));
+  const auto slide = [&](double x) {
+    engine::TweenTo to;
+    to.x = x;
+    engine::TweenOptions slow;
+    slow.time = 50;
+    slow.onComplete = [&] { ++moved; };
+    return engine::own(transitions, transitions.to(b->display, to, slow));
+  };
+  b->hold("glide", slide(0));
+  const engine::TweenId glide = b->held("glide")->tween;
+  b->hold("glide", engine::own(timers, timers.after(50, [&](int) { ++second; })));  // another kind
+  EXPECT_FALSE(transitions.active(glide));
+  rt().advance(100);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 2);
+  EXPECT_EQ(moved, 0);
+  EXPECT_FALSE(b->active("timer")) << "it fired";
+
+  // Dropped with a timer, a transition and a running sequence: none of them calls back.
+  int ended = 0;
+  b->set_timer(engine::own(timers, timers.after(50, [&](int) { ++first; })));
+  b->set_transition(slide(10));
+  fx::bounce(app(), b, {.times = {30, 30}, .scales = {1.2, 1}, .callback = [&] { ++ended; }});
+  const auto display = b->display;
+  ASSERT_TRUE(b->active("bounce"));
+  const engine::TweenId tweens[] = {b->held("transition")->tween, b->held("bounce")->tween};
+  b.reset();
+  for (const engine::TweenId id : tweens) EXPECT_FALSE(transitions.active(id));
+  rt().advance(200);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(display->x, 100);
+}
+
 TEST_F(UiEffectsTest, StopSetsTheEndScalesAndCallsItsOwnCallback) {
   struct Case {
     fx::BounceParams stop;

@@ -88,6 +88,17 @@ TEST(UtilsCoords, OnlyDebugBuildsDragAndShowTheObject) {
   EXPECT_FALSE(input.dispatch_touch(engine::TouchPhase::Moved, 10, 10));
 }
 
+TEST(UtilsCoords, AnObjectOutlivingTheToolsIsNoLongerDragged) {
+  Game g({.debug = true});
+  auto box = g.rt->newRect(&g.rt->stage(), 100, 100, 40, 40);
+  ASSERT_TRUE(g.utils().show_coords(box));
+  g.app->utils.reset();  // the listener stays on the object
+  auto& input = g.rt->input();
+  EXPECT_FALSE(input.dispatch_touch(engine::TouchPhase::Began, 110, 95));
+  EXPECT_FALSE(input.dispatch_touch(engine::TouchPhase::Moved, 140, 115));
+  EXPECT_EQ(box->x, 100);
+}
+
 TEST(UtilsOutlines, ConvertersAndTheDrawnLine) {
   const std::vector<double> flat{1, 2, 3, 4, 5, 6};
   const auto points = app::Utils::outline2polygon(flat);

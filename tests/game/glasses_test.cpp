@@ -133,6 +133,20 @@ TEST_F(GlassesTest, DroppedOverTheShelfOrAtTheTopTheyFlyOffAndTheirSlotComesBack
   }
 }
 
+TEST_F(GlassesTest, APairDroppedInFlightEndsItsFlightWithIt) {
+  enter(4);
+  drop_at(kFirstGlasses, {200, 440});
+  auto g = glasses();
+  ASSERT_TRUE(g && g->active("transition"));
+  const engine::TweenId flight = g->held("transition")->tween;
+  h->advance(300);
+  salon().salon_root->items.erase("decor_glasses");  // the record goes without being released
+  g.reset();
+  EXPECT_FALSE(h->rt().transitions().active(flight));
+  h->advance(1000);
+  EXPECT_FALSE(slot(kFirstGlasses).display->isVisible) << "the flight's end never ran";
+}
+
 TEST_F(GlassesTest, AFlightFromTheUpperHalfGoesOffTheTopRight) {
   // Dropped over the shelf line is always the lower half; high at the top goes the other way.
   drop_at(kFirstGlasses, {40, 60});

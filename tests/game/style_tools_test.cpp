@@ -125,6 +125,26 @@ TEST_F(StyleTest, DryerDriesEveryStrandAtOnceAndTheOverlaysOnlyWhileItBlows) {
   }
 }
 
+TEST_F(StyleTest, ABubbleDroppedWhileItFadesEndsItsFade) {
+  enter(1);
+  const auto [strand, p] = foam_one_strand();
+  ASSERT_TRUE(strand);
+  const int index = strand->bubbleTable.front();
+  auto bubble = salon().bubble_list.at(index);
+  game::send_bubble_away(salon(), index, {50, 0}, 300);
+  ASSERT_TRUE(bubble->active("transition"));
+  const engine::TweenId fade = bubble->held("transition")->tween;
+  const auto display = bubble->display;
+  h->advance(100);
+  salon().bubble_list.erase(index);
+  bubble.reset();
+  EXPECT_FALSE(h->rt().transitions().active(fade));
+  const double x = display->x;
+  h->advance(500);
+  EXPECT_EQ(display->x, x);
+  EXPECT_TRUE(display->is_live()) << "the fade's end never ran";
+}
+
 TEST_F(StyleTest, DryerBlowsBubblesAwayFromTheFinger) {
   enter(1);
   const auto [strand, p] = foam_one_strand();
