@@ -94,7 +94,7 @@ void ConsentNotice::create() {
   const bool notify = notice.notify;
   in.onComplete = [weak, &module, notify] {
     if (weak.expired()) return;
-    if (auto self = weak.lock()) self->clear("transition");
+    if (auto self = weak.lock()) self->cancel("transition");
     if (notify) {
       module.ping("open", true);
     } else {
@@ -103,7 +103,7 @@ void ConsentNotice::create() {
   };
   engine::TweenTo shown;
   shown.alpha = 1;
-  set_transition(rt.transitions().to(group, shown, in));
+  set_transition(engine::own(rt.transitions(), rt.transitions().to(group, shown, in)));
   if (notice.close_time > 0) {
     timers["close"] = rt.timers().after(notice.close_time, [weak](int) {
       if (auto self = std::static_pointer_cast<ConsentNotice>(weak.lock())) {
@@ -124,13 +124,13 @@ void ConsentNotice::close() {
   out.onComplete = [weak, &module] {
     auto self = std::static_pointer_cast<ConsentNotice>(weak.lock());
     if (!self) return;
-    self->clear("transition");
+    self->cancel("transition");
     self->destroy();
     if (module.notice == self) module.notice.reset();
   };
   engine::TweenTo gone;
   gone.alpha = 0;
-  set_transition(app_.rt.transitions().to(group, gone, out));
+  set_transition(engine::own(app_.rt.transitions(), app_.rt.transitions().to(group, gone, out)));
 }
 
 void ConsentNotice::open_privacy_page() {
