@@ -97,7 +97,7 @@ bool lib_ads_v2::load_settings() {
   const auto text = lib_ads_settings(app_.rt.files());
   settings = text ? engine::json_decode(*text).value_or(engine::Value()) : engine::Value();
   log("default settings file loaded");
-  app_.utils->print_r(settings);
+  app_.utils->print_r(without_ids(settings));
   return true;
 }
 
@@ -148,10 +148,12 @@ void lib_ads_v2::on_remote_settings(const engine::NetAnswer& answer) {
   if (answer.transport_error) {
     log("Remote settings download error!");
   } else {
-    log("Remote settings: " + answer.body);
+    // The reply carries app keys and signatures: debug output shows it without them.
+    auto reply = engine::json_decode(answer.body);
+    log("Remote settings: " + (reply ? engine::json_encode(without_ids(*reply))
+                                     : std::to_string(answer.body.size()) + " bytes that are not JSON"));
     data.last_update = now();
     save_data_file();
-    auto reply = engine::json_decode(answer.body);
     if (reply && validate_settings(*reply)) {
       app_.utils->saveTable(*reply, kSettingsCache);
       load_settings();

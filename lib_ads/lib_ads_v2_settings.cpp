@@ -309,6 +309,20 @@ void reset_road_map(road_map& map) {
   map.mode.reset();
 }
 
+Value without_ids(const Value& document) {
+  Value copy = document;
+  if (!copy.isObject() || !copy["s"].isObject()) return copy;
+  for (const std::string& store : copy["s"].getMemberNames()) {
+    Value& entries = copy["s"][store];
+    if (!entries.isArray() && !entries.isObject()) continue;
+    for (Value& entry : entries)
+      if (entry.isObject())
+        for (const char* key : {"pid", "sid", "tid"})
+          if (entry.isMember(key)) entry[key] = "<hidden>";
+  }
+  return copy;
+}
+
 Value settings_version(Value& document, const settings_context& context) {
   if (!validate_settings(document, context)) return 0;
   const Value& list = document["s"][context.targetPlatform];

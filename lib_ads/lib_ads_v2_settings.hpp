@@ -67,6 +67,10 @@ void reset_road_map(road_map& map);
 // The store array's first entry's `v` of a valid document, else 0.
 engine::Value settings_version(engine::Value& document, const settings_context& context);
 
+// A copy of a settings document for debug output: every provider entry's ids (`pid`, `sid`, `tid`: app
+// keys and signatures among them) read "<hidden>". Anything that is not a document comes back as it is.
+engine::Value without_ids(const engine::Value& document);
+
 // `uh` in hours and `tba` in seconds, converted the document's way.
 double refresh_hours(const engine::Value& document);
 std::optional<double> min_time_between_ads(const engine::Value& document);

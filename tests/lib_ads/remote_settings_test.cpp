@@ -336,3 +336,19 @@ TEST(UnitEvents, PreloadResultsAreTakenOnlyFromTheAwaitedProviderAtAPosition) {
 }
 
 }  // namespace
+
+TEST(SettingsRun, DebugOutputShowsTheDocumentsWithoutTheirKeysAndSignatures) {
+  auto server = ads_test::stand_in();
+  GameOptions o;
+  o.debug = true;
+  Game game(o.against(*server));
+  game.start();
+  game.advance(200);
+  ASSERT_TRUE(game.logged("default settings file loaded"));
+  ASSERT_TRUE(game.logged("-- Default Country --")) << "the built-in document is dumped";
+  ASSERT_TRUE(game.logged("Remote settings: "));
+  EXPECT_TRUE(game.logged("<hidden>"));
+  // The built-in document's signature and the fetched one's.
+  for (const char* secret : {"5d0f92e7a3c81b46f0d27e95a1c3b860e4f7d219", "16fdaeeb975729fae923d5a4fd12aabfe228f219"})
+    EXPECT_FALSE(game.logged(secret)) << secret;
+}
