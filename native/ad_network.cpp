@@ -75,13 +75,15 @@ NetworkConfig NetworkConfig::from_json(const engine::Value& section, NetworkConf
   const engine::Value& m = section["misbehaviour"];
   if (m.isString())
     if (const auto parsed = misbehaviour_from_name(m.asString())) base.misbehaviour = *parsed;
-  const engine::Value& missing = section["missing"];
-  if (missing.isArray()) {
-    base.missing.clear();
-    for (const auto& op : missing)
-      if (op.isString()) base.missing.insert(op.asString());
-  }
+  read_missing_operations(section["missing"], base.missing);
   return base;
+}
+
+void read_missing_operations(const engine::Value& list, std::set<std::string>& missing) {
+  if (!list.isArray()) return;
+  missing.clear();
+  for (const auto& op : list)
+    if (op.isString()) missing.insert(op.asString());
 }
 
 const NetworkConfig& AdNetworksConfig::of(std::string_view network) const {

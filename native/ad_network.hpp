@@ -39,6 +39,10 @@ const char* kind_label(AdKind kind);
 enum class Misbehaviour { None, NeverAnswers, AnswersTwice, AnswersAtOnce, WrongProvider };
 std::optional<Misbehaviour> misbehaviour_from_name(const std::string& name);
 
+// A configuration's "missing" list (operations a plugin lacks): when it is an array, its texts replace
+// `missing`; anything else leaves it as it was.
+void read_missing_operations(const engine::Value& list, std::set<std::string>& missing);
+
 struct NetworkConfig {
   double fill_rate = 1;     // 0..1, the share of loads that fill
   double latency_ms = 300;  // virtual ms from a load to its answer

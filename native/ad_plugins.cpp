@@ -181,12 +181,7 @@ PimvelLibConfig PimvelLibConfig::from_json(const engine::Value& section, PimvelL
   } else if (packages.isNull() && section.isMember("installed_packages")) {
     base.installed_packages.reset();
   }
-  const engine::Value& missing = section["missing"];
-  if (missing.isArray()) {
-    base.missing.clear();
-    for (const auto& op : missing)
-      if (op.isString()) base.missing.insert(op.asString());
-  }
+  read_missing_operations(section["missing"], base.missing);
   return base;
 }
 
