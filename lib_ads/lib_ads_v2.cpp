@@ -45,6 +45,7 @@ lib_ads_v2::lib_ads_v2(app::App& app) : utils(app), app_(app) {
   } else if (provider_mode == "config" && switch_) {
     for (const auto& id : providers_of_store(*switch_, s.targetPlatform)) provider_modules[id] = "lib_ads.lib_ads_" + id;
   }
+  provide_build_modules();
   if (s.debug) {
     engine::Value dump(Json::objectValue);
     for (const auto& [id, module] : provider_modules) dump[id] = module;
@@ -183,6 +184,13 @@ void lib_ads_v2::on_ios_ads_event(const engine::Value& record) {
     a.set_master_volume(1);
     log("on_ios_ads_event - volume set to: " + engine::format_number(a.master_volume()));
   }, 1, "timer_on_ios_ads_event");
+}
+
+void lib_ads_v2::ad_covers_app(bool covered) {
+  engine::Value record(Json::objectValue);
+  record["name"] = "ios_ads_event";
+  record["mode"] = !covered;
+  on_ios_ads_event(record);
 }
 
 bool lib_ads_v2::change_scene(const std::string& placement) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "engine/display.hpp"
 #include "engine/json.hpp"
 #include "engine/listener_list.hpp"
 #include "engine/events.hpp"
@@ -85,6 +86,46 @@ class lib_ads_v2 {
   void on_system_event(const std::string& type);
   void log(const std::string& message) const;
 
+  // --- Preload loops (lib_ads_v2_preload.cpp) ---
+  // One loop step of the interstitial / rewarded-video unit.
+  void preload_interstitial();
+  void preload_video();
+  // Books a display of `shown`, a hook of `unit`, right after the provider's show call.
+  void record_display(ad_unit unit, hook& shown);
+
+  // --- Interstitials and pacing (lib_ads_v2_interstitial.cpp) ---
+  // True when a provider's show operation was called. Callers never wait for the outcome.
+  bool show_interstitial(const std::optional<std::string>& placement, bool force = false,
+                         std::optional<bool> panel_flag = {});
+  bool is_valid_hook_name(const std::optional<std::string>& placement) const;
+  bool should_show_interstitial(const hook& h);
+  bool is_interstitial_available() const;
+
+  // --- Banners (lib_ads_v2_banner.cpp) ---
+  // False when refused, true when the show went on.
+  bool show_banner(bool next = false, bool keep_state = false);
+  void hide_banner(bool destroy = false, bool keep_state = false);
+  void show_admob_banner(bool flag);
+  bool show_pimvel_banner(bool fetch);
+
+  // --- Rewarded videos (lib_ads_v2_video.cpp) ---
+  bool is_video_ready(const std::optional<std::string>& tag, bool check_only = false);
+  bool check_is_video_ready(const std::optional<std::string>& tag) { return is_video_ready(tag, true); }
+  void show_video(const std::optional<std::string>& tag);
+
+  // --- Panels, dormant in this build (lib_ads_v2_panel.cpp) ---
+  void preload_panel(bool next = false);
+  bool show_panel(bool hide = false, bool keep_state = false);
+  void hide_panel(bool keep_state = false);
+  bool load_kidoz_panel(bool hide = false, bool keep_state = false) { return show_panel(hide, keep_state); }
+  void hide_kidoz_panel(bool keep_state = false) { hide_panel(keep_state); }
+
+  // --- Developer aids (lib_ads_v2_debug.cpp) ---
+  // The panel of buttons driving every public operation, placed at (x, y); the caller shows it.
+  std::shared_ptr<engine::Group> test(double x = 0, double y = 0);
+  // Debug builds only: `download_settings_url`, `get_remote_settings_disabled`, `skip_simulator_check`.
+  void set_debug_params(const engine::Value& params);
+
   // --- State ---
   ads::lib_ads_utils utils;
   bool is_simulator = false;
@@ -107,6 +148,16 @@ class lib_ads_v2 {
   std::optional<std::map<ad_unit, bool>> can_serve_ads;
   std::map<ad_unit, timer_slot> preload_timers;
 
+  // Banners, rewarded videos and panels.
+  bool keep_banner_hidden = false;
+  std::shared_ptr<engine::DisplayObject> banner_bg;  // the banner bar while it exists
+  bool pimvel_banner_disabled = true;                 // the house banner is switched off
+  bool banner_loaded_once = false;                    // a banner load succeeded in this process
+  bool auto_load_video = true;
+  std::optional<bool> rewarded_video_success;
+  bool keep_panel_hidden = true;
+  std::optional<bool> panel_disabled_on_next_show;
+
   double MIN_TIME_BETWEEN_ADS = 60;
   std::optional<double> global_last_ad_shown;
   std::optional<bool> was_tried_before;
@@ -118,13 +169,23 @@ class lib_ads_v2 {
 
  private:
   settings_context context() const;
+  // Registers the provider modules this build carries (lib_ads_modules.cpp).
+  void provide_build_modules();
   void start_step();
   void advertising_id_step();
   void poll_advertising_id(int count);
   void lib_ads_v2_event(const char* result, const char* info);
+  // The unit listeners on "interstitial_event", "video_event", "banner_event" and "panel_event".
   void on_unit_event(ad_unit unit, const engine::Value& event);
+  void on_interstitial_event(const engine::Value& event);
+  void on_video_event(const engine::Value& event);
+  void on_banner_event(const engine::Value& event);
+  void on_panel_event(const engine::Value& event);
+  // A "preload" result of the interstitial or video unit.
   void credit_preload(ad_unit unit, const engine::Value& event);
   void on_preload_timer(ad_unit unit, double delay);
+  // The "itunes" audio handling for a network ad that starts (true) or stops covering the app.
+  void ad_covers_app(bool covered);
   std::shared_ptr<ad_provider> load_module(const std::string& provider);
   void remove_unit_listeners();
   void send_settings_request(const std::string& url);

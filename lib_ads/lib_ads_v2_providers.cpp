@@ -118,79 +118,16 @@ void lib_ads_v2::set_preload_timer(ad_unit unit, std::optional<double> delay) {
              std::string("lib_ads preload ") + unit_name(unit));
 }
 
-void lib_ads_v2::on_preload_timer(ad_unit unit, double delay) {
-  log(std::string("preload_timer fired for: ") + unit_name(unit) + " after " + engine::format_number(delay) + " sec");
-  const auto map = road_map.find(unit);
-  if (!initialized || map == road_map.end() || map->second.hooks.empty() || !can_serve_ads) return;
-  // This opens the unit; its preload loop starts here once serving is built.
-  (*can_serve_ads)[unit] = true;
-}
-
 void lib_ads_v2::remove_unit_listeners() { unit_listeners_.clear(); }
 
 void lib_ads_v2::on_unit_event(ad_unit unit, const engine::Value& event) {
   if (!event.isObject()) return;
-  const std::string action = engine::to_text(event["action"]);
-  const std::string provider = engine::to_text(event["provider"]);
-  if (unit == ad_unit::interstitial) {
-    if (action == "preload") {
-      credit_preload(unit, event);
-    } else if (action == "closed") {
-      global_last_ad_shown = now();
-      engine::Value gone(Json::objectValue);
-      gone["name"] = "ios_ads_event";
-      gone["mode"] = true;
-      on_ios_ads_event(gone);
-    } else if (action == "displayed" && provider != "pimvel") {
-      engine::Value covered(Json::objectValue);
-      covered["name"] = "ios_ads_event";
-      covered["mode"] = false;
-      on_ios_ads_event(covered);
-    }
-  } else if (unit == ad_unit::video) {
-    if (action == "preload") {
-      credit_preload(unit, event);
-    } else if (action == "displayed" || action == "playback_ended" || action == "closed") {
-      if (action == "playback_ended") {
-        global_last_ad_shown = now();
-        was_tried_before = true;
-      }
-      engine::Value audio(Json::objectValue);
-      audio["name"] = "ios_ads_event";
-      audio["mode"] = action != "displayed";
-      on_ios_ads_event(audio);
-    }
+  switch (unit) {
+    case ad_unit::interstitial: return on_interstitial_event(event);
+    case ad_unit::video: return on_video_event(event);
+    case ad_unit::banner: return on_banner_event(event);
+    case ad_unit::panel: return on_panel_event(event);
   }
-  // Banner "show" and panel "preload" results belong to the banner and panel loops.
-}
-
-void lib_ads_v2::credit_preload(ad_unit unit, const engine::Value& event) {
-  ads::road_map& map = road_map[unit];
-  const bool video = unit == ad_unit::video;
-  if (map.counter <= 0) {
-    log(video ? "rewarded video counter not set, exiting listener" : "interstitial counter not set, exiting listener");
-    return;
-  }
-  if (!map.listen_to || engine::to_text(event["provider"]) != *map.listen_to) {
-    log(video ? "rewarded video providers dont match, ignoring preload event"
-              : "interstitial providers dont match, ignoring preload event");
-    return;
-  }
-  map.listen_to.reset();
-  const bool success = event["success"].isBool() && event["success"].asBool();
-  if (hook* h = map.current()) {
-    h->last_try = now();
-    h->success = success;
-  }
-  if (video) {
-    engine::Value result(Json::objectValue);
-    result["action"] = "preload";
-    result["success"] = success;
-    app_.rt.events().dispatch("rewarded_video_event", result);
-  }
-  preload_timers[unit].cancel();
-  if (success) map.starting_id.reset();
-  // A failed load moves the unit's preload loop on, once serving is built.
 }
 
 }  // namespace ads
