@@ -21,6 +21,7 @@
 #include "game/showcase.hpp"
 #include "game/tool_selection.hpp"
 #include "game/ui_button.hpp"
+#include "lib_ads/lib_ads_v2.hpp"
 
 namespace game {
 
@@ -71,8 +72,6 @@ std::string expression_of(bool first, const char* a, const char* b) { return fir
 
 }  // namespace
 
-void ask_home_interstitial(Salon&) {}
-
 void build_salon(Salon& salon) {
   app::App& app = salon.app;
   engine::Runtime& rt = app.rt;
@@ -103,7 +102,7 @@ void build_salon(Salon& salon) {
   add_button(salon, salon.home_button,
              {"home_button", 49, 49, "images/UI/button_home1.png", "images/UI/button_home2.png",
               e.left + button_margin, top, true, [](Salon& s) {
-                ask_home_interstitial(s);
+                if (s.app.lib_ads) s.app.lib_ads->show_interstitial("home_button");
                 s.app.rt.scenes().goto_scene("menu", s.app.effect_next, s.app.effect_time);
               }});
   add_button(salon, salon.photo_button,

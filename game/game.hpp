@@ -80,9 +80,6 @@ void choose_expressions(Salon& salon, int id);
 // Releases what the scene made outside salon_root, then destroys the root.
 void cleanup_salon(Salon& salon);
 
-// Where the interstitial for leaving the salon with Home will be asked for; the ad library comes later.
-void ask_home_interstitial(Salon& salon);
-
 class GameScene : public engine::Scene {
  public:
   explicit GameScene(app::App& app);

@@ -13,6 +13,7 @@
 #include "engine/timers.hpp"
 #include "engine/widgets.hpp"
 #include "game/screen_edges.hpp"
+#include "lib_ads/lib_ads_v2.hpp"
 #include "promo/lib_gdpr_notice.hpp"
 #include "promo/promo.hpp"
 
@@ -67,7 +68,10 @@ bool MenuRoot::button_press(app::Item* button) {
   const bool to_choice = button->display->name == "button_start";
   bounce_params.callback = [this, weak_root, to_choice] {
     if (weak_root.expired()) return;
-    if (to_choice) app_.rt.scenes().goto_scene("choose_menu", app_.effect_next, app_.effect_time);
+    if (to_choice) {
+      if (app_.lib_ads) app_.lib_ads->show_interstitial("play_button");
+      app_.rt.scenes().goto_scene("choose_menu", app_.effect_next, app_.effect_time);
+    }
     set_timer(engine::own(app_.rt.timers(), app_.rt.timers().after(300, [this, weak_root](int) {
       if (!weak_root.expired()) buttons_enabled = true;
     })));

@@ -23,6 +23,7 @@
 #include "game/lib_character.hpp"
 #include "game/screen_edges.hpp"
 #include "game/tool_selection.hpp"
+#include "lib_ads/lib_ads_v2.hpp"
 #include "native/mail_form.hpp"
 
 namespace game {
@@ -112,7 +113,7 @@ void place_character(Salon& salon, double scale, double above_bottom) {
 // What changes behind the black.
 void at_black(Salon& salon, bool to_showcase) {
   if (to_showcase) {
-    ask_end_scene_interstitial(salon);
+    if (salon.app.lib_ads) salon.app.lib_ads->show_interstitial("end_scene");
     play(salon, "success");
     show(salon.home_button, true);
     show(salon.back_button, true);
@@ -257,8 +258,6 @@ native::MailForm& mail_form(app::App& app) {
   if (!app.mail_form) app.mail_form = std::make_unique<native::MailForm>(app.rt);
   return *app.mail_form;
 }
-
-void ask_end_scene_interstitial(Salon&) {}
 
 void switch_view(Salon& salon, bool to_showcase) {
   if (!salon.salon_root) return;

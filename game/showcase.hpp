@@ -30,7 +30,4 @@ native::MailForm& mail_form(app::App& app);
 // Listener of "gotStoragePermissionEvent": a granted storage permission takes the waiting photo.
 void on_storage_permission(Salon& salon, const engine::Value& event);
 
-// Where the interstitial for opening the showcase will be asked for; the ad library comes later.
-void ask_end_scene_interstitial(Salon& salon);
-
 }  // namespace game

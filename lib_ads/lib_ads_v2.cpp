@@ -202,13 +202,18 @@ bool lib_ads_v2::change_scene(const std::string& placement) {
     change_scene_counter = change_scene_counter.value_or(0) + 1;
     log("Change scene " + std::to_string(*change_scene_counter) + " / " + engine::format_number(change_scene_max_counter));
     if (app::is_true(app_.settings().showAds) && initialized && *change_scene_counter >= change_scene_max_counter) {
-      if (!hook_names.count(placement)) {
+      if (!is_valid_hook_name(placement)) {
         log("change scene() - bad hook name: " + placement);
         return false;
       }
-      // The forced show after the pacing decision comes with interstitial serving.
+      // The pacing is decided here, so the show itself is forced.
+      const hook* current = road_map.at(ad_unit::interstitial).current();
+      if (current && should_show_interstitial(*current)) {
+        change_scene_counter = 0;
+        show_interstitial(placement, true);
+        return true;
+      }
     }
-    return false;
   }
   log("change scene() - interstitals not ready");
   return false;

@@ -183,6 +183,8 @@ class lib_ads_v2 {
   void on_panel_event(const engine::Value& event);
   // A "preload" result of the interstitial or video unit.
   void credit_preload(ad_unit unit, const engine::Value& event);
+  // The loop step that preload_interstitial and preload_video share.
+  void preload_step(ad_unit unit);
   void on_preload_timer(ad_unit unit, double delay);
   // The "itunes" audio handling for a network ad that starts (true) or stops covering the app.
   void ad_covers_app(bool covered);
