@@ -1,6 +1,7 @@
 // The ad settings: validate + parse of the built-in "play" document and of a 500-entry document (each
 // on a fresh copy of the decoded document, as every application starts from one; making the copy and
-// freeing the last result stay outside the timing), and what loading the ad manager adds to start-up.
+// freeing the last result stay outside the timing), what loading the ad manager adds to start-up, and
+// serving: a loop step over a circle of ineligible hooks, a request shown on a loaded hook.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -112,6 +113,104 @@ void BM_ManagerLoad(benchmark::State& state) {
   fs::remove_all(documents, ec);
 }
 BENCHMARK(BM_ManagerLoad)->Unit(benchmark::kMicrosecond);
+
+// A headless game with a started manager serving `entries` interstitial hooks of one stub provider
+// that offers loads and shows and answers nothing: the cost measured is the manager's own.
+class Serving {
+ public:
+  explicit Serving(int entries)
+      : documents_(std::filesystem::temp_directory_path() /
+                   ("lib-ads-serving-bench-" + std::to_string(std::random_device{}()))),
+        runtime_(config(documents_)),
+        game_(runtime_) {
+    runtime_.set_log_sink([](const std::string&) {});
+    game_.pimvel_settings = std::make_unique<const app::Settings>(app::make_settings("play", "Android", 28));
+    game_.utils = std::make_unique<app::Utils>(game_);
+    game_.plugins = std::make_unique<native::Plugins>(runtime_, "play", runtime_.device(), native::PluginConfig::defaults());
+    game_.lib_ads = std::make_unique<ads::lib_ads_v2>(game_);
+    ads::lib_ads_v2& manager = *game_.lib_ads;
+    const auto stub = std::make_shared<stub_provider>();
+    manager.provide_module("lib_ads.lib_ads_admob", [stub] { return stub; });
+
+    engine::Value document = engine::json_decode(R"({"a": "tressimo", "h": "home_button", "s": {"play": []}})").value();
+    for (int i = 1; i <= entries; ++i) {
+      engine::Value entry(Json::objectValue);
+      entry["p"] = "admob";
+      entry["pid"] = "unit";
+      entry["pr"] = i;
+      entry["ty"] = "interstitial";
+      document["s"]["play"].append(entry);
+    }
+    manager.initialized = true;
+    manager.settings = document;
+    manager.load_data_file();
+    manager.on_settings_updated();
+    for (const ads::ad_unit unit : ads::kAdUnits) manager.set_preload_timer(unit, std::nullopt);
+    (*manager.can_serve_ads)[ads::ad_unit::interstitial] = true;
+  }
+  ~Serving() {
+    game_.lib_ads.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(documents_, ec);
+  }
+  ads::lib_ads_v2& manager() { return *game_.lib_ads; }
+  ads::road_map& interstitials() { return manager().road_map.at(ads::ad_unit::interstitial); }
+  double now() { return runtime_.system_time(); }
+
+ private:
+  class stub_provider : public ads::ad_provider {
+   public:
+    std::uint32_t operations() const override {
+      return ads::ad_operation::init | ads::ad_operation::load_interstitial | ads::ad_operation::show_interstitial;
+    }
+  };
+  static engine::RuntimeConfig config(const std::filesystem::path& documents) {
+    std::filesystem::create_directories(documents);
+    engine::RuntimeConfig c;
+    app::config::apply(c);
+    c.headless = true;
+    c.resourceDir = SALON_RESOURCE_DIR;
+    c.documentsDir = c.temporaryDir = c.picturesDir = documents;
+    c.device = engine::DeviceProfile::for_target("play");
+    c.server = "127.0.0.1:1";
+    return c;
+  }
+  std::filesystem::path documents_;
+  engine::Runtime runtime_;
+  app::App game_;
+};
+
+// One interstitial loop step over a circle of 50 hooks that all failed just now: it walks the whole
+// circle, ends it and arms the unit's rest timer.
+void BM_LoopStepOverIneligibleCircle(benchmark::State& state) {
+  Serving serving(50);
+  for (ads::hook& h : serving.interstitials().hooks) {
+    h.success = false;
+    h.last_try = serving.now();
+  }
+  for (auto _ : state) serving.manager().preload_interstitial();
+  if (serving.interstitials().counter != 0) state.SkipWithError("the step did not end the circle");
+}
+BENCHMARK(BM_LoopStepOverIneligibleCircle)->Unit(benchmark::kMicrosecond);
+
+// A request at an allowed placement on a loaded hook: the pacing decision (which saves the data file),
+// the provider's show and the booking.
+void BM_ShowInterstitialOnALoadedHook(benchmark::State& state) {
+  Serving serving(8);
+  ads::lib_ads_v2& manager = serving.manager();
+  manager.was_tried_before = true;
+  ads::road_map& map = serving.interstitials();
+  ads::hook& first = map.hooks[0];
+  first.success = true;
+  for (auto _ : state) {
+    map.counter = 1;  // loaded again, and a minute since the last ad
+    manager.global_last_ad_shown = serving.now() - 61;
+    const bool shown = manager.show_interstitial("home_button");
+    benchmark::DoNotOptimize(shown);
+  }
+  if (first.displayed != static_cast<int>(state.iterations())) state.SkipWithError("not every request was shown");
+}
+BENCHMARK(BM_ShowInterstitialOnALoadedHook)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "engine/events.hpp"
 #include "engine/net.hpp"
 #include "lib_ads/ad_provider.hpp"
+#include "lib_ads/deferred_write.hpp"
 #include "lib_ads/lib_ads_utils.hpp"
 #include "lib_ads/lib_ads_v2_settings.hpp"
 #include "lib_ads/timer_slot.hpp"
@@ -202,6 +203,9 @@ class lib_ads_v2 {
   engine::Listening<engine::Input> system_listener_;
   timer_slot audio_timer_;
   engine::NetRequest settings_request_;  // the pending settings request; the manager's end cancels it
+  // The pacing's save of the data file, at the end of the frame. Last, so that it ends first and a
+  // waiting write still finds everything it uses.
+  deferred_write data_save_{[this] { save_data_file(); }};
 };
 
 }  // namespace ads

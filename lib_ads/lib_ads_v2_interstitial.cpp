@@ -98,7 +98,7 @@ bool lib_ads_v2::should_show_interstitial(const hook& h) {
   if (allow) {
     global_last_ad_shown = now_s;
     data.last_suspend = now_s;
-    save_data_file();
+    data_save_.request(app_.rt.timers());
   }
   log("----------------------------------------");
   log(std::string("Should show (interstitial): ") + (allow ? "true" : "false"));

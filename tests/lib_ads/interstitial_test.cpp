@@ -87,12 +87,27 @@ TEST(ShowInterstitial, PacingAllowsTheFirstShowOnlyByTheInitialFlagAndThenByTheM
     EXPECT_EQ(s.net->shows.size(), c.allowed ? 1u : 0u) << c.name;
     EXPECT_EQ(s.ads().was_tried_before, true) << c.name;
     EXPECT_EQ(*s.ads().global_last_ad_shown, c.allowed ? s.now() : stamp) << c.name;
+    const double decided = s.now();
+    s.game.advance(20);  // the data file is saved at the end of the frame
     const auto file = s.game.document("lib_ads_data.json");
     ASSERT_TRUE(file) << c.name;
     const engine::Value& last_suspend = (*file)["last_suspend"];
-    if (c.allowed) EXPECT_NEAR(last_suspend.asDouble(), s.now(), 1e-3) << c.name;
+    if (c.allowed) EXPECT_NEAR(last_suspend.asDouble(), decided, 1e-3) << c.name;
     else EXPECT_TRUE(last_suspend.isNull()) << c.name;
   }
+}
+
+TEST(ShowInterstitial, TheDecisionsStampReachesTheDataFileAlsoWhenTheManagerEndsAtOnce) {
+  Served s;
+  s.loaded();
+  s.ads().was_tried_before = true;
+  s.ads().global_last_ad_shown = s.now() - 100;
+  ASSERT_TRUE(s.ads().should_show_interstitial(s.map().hooks[0]));
+  EXPECT_FALSE((*s.game.document("lib_ads_data.json"))["last_suspend"].isNumeric());  // not yet
+  s.game.app().lib_ads.reset();
+  const auto file = s.game.document("lib_ads_data.json");
+  EXPECT_NEAR((*file)["last_suspend"].asDouble(), s.now(), 1e-3);
+  EXPECT_EQ(ads_test::live_library_timers(s.game.rt()), 0);
 }
 
 TEST(ShowInterstitial, AShownHookIsBookedAndTheBannerAndPanelFlagsSet) {

@@ -1,0 +1,174 @@
+// Whole-game runs of the three placements with a scripted provider behind every network: Play in the
+// menu, Home in the salon and the showcase's opening ask for interstitials, never wait for them, and
+// are served by the pacing rules of the document the game fetched (or its built-in one).
+#include "engine/audio.hpp"
+#include "engine/scenes.hpp"
+#include "tests/lib_ads/serving_fixture.hpp"
+
+namespace {
+
+using ads_test::scripted_provider;
+using Names = std::vector<std::string>;
+
+class GameRun {
+ public:
+  // The whole start-up on `target`, fetching from `server` when given; release builds unless `debug`.
+  GameRun(const std::string& target, maker_server::Server* server, bool debug = false) {
+    testing_support::HarnessOptions o;
+    o.target = target;
+    o.debug = debug;
+    if (server) {
+      o.configure = [server](engine::RuntimeConfig& c) {
+        c.server = server->address();
+        c.caFile = server->ca_file();
+      };
+    }
+    h = std::make_unique<testing_support::Harness>(o);
+    h->rt().set_log_sink([this](const std::string& line) { log.push_back(line); });
+    net = std::make_shared<scripted_provider>(h->rt());
+    ads_test::provide_all(ads(), net);  // before the library starts, 5 s after launch
+  }
+
+  ads::lib_ads_v2& ads() { return *h->app().lib_ads; }
+  bool logged(const std::string& part) const {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+
+  void tap(const std::string& name) {
+    auto object = h->find(name);
+    ASSERT_TRUE(object && object->isVisible) << name;
+    const engine::Bounds b = object->contentBounds();
+    h->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+  }
+  // Runs frames until no scene change is under way.
+  void settle(double ms = 700) {
+    h->advance(ms);
+    for (int i = 0; i < 240 && h->rt().scenes().changing(); ++i) h->frames(1);
+  }
+  void play() {
+    ASSERT_EQ(h->scene(), "menu");
+    tap("button_start");
+    settle();
+    ASSERT_EQ(h->scene(), "choose_menu");
+  }
+  void to_salon() {
+    play();
+    tap("character_1");
+    h->advance(300);
+    tap("next_button");
+    settle();
+    ASSERT_EQ(h->scene(), "game");
+  }
+  void home() {
+    tap("home_button");
+    settle();
+    ASSERT_EQ(h->scene(), "menu");
+  }
+  // Waits until the interstitial unit rests on a loaded hook and `seconds` have passed since the
+  // pacing's last stamp.
+  void wait_servable(double seconds = 0) {
+    for (int i = 0; i < 2000; ++i) {
+      const double since = h->rt().system_time() - ads().global_last_ad_shown.value_or(0);
+      if (ads().global_last_ad_shown && since >= seconds && ads().is_interstitial_available()) return;
+      h->advance(100);
+    }
+    FAIL() << "the interstitial unit never had a loaded hook";
+  }
+
+  std::unique_ptr<testing_support::Harness> h;
+  std::shared_ptr<scripted_provider> net;
+  std::vector<std::string> log;
+};
+
+TEST(Placements, TheFirstRequestAndOnesWithinAMinuteAreRefusedAndALaterOneIsShown) {
+  for (const std::string target : {"play", "itunes"}) {
+    SCOPED_TRACE(target);
+    auto server = ads_test::stand_in();
+    GameRun r(target, server.get());
+    r.wait_servable();
+
+    // Play: the first request of the run is refused (every `s` is 0); the choice opens all the same.
+    r.play();
+    EXPECT_TRUE(r.net->shows.empty());
+    EXPECT_EQ(r.ads().was_tried_before, true);
+    // Home and Play again, within a minute of the library's start: refused.
+    r.tap("character_1");
+    r.h->advance(300);
+    r.tap("next_button");
+    r.settle();
+    r.home();
+    r.to_salon();
+    EXPECT_TRUE(r.net->shows.empty());
+
+    // Home a minute after the start: shown, and the menu opens without waiting for the ad.
+    r.wait_servable(60);
+    r.home();
+    EXPECT_EQ(r.net->shows, Names{"pimvel 1"});
+    EXPECT_NEAR(*r.ads().global_last_ad_shown, r.h->rt().system_time(), 1);
+
+    // Closed; Play within a minute of the show is refused.
+    r.net->close();
+    r.to_salon();
+    EXPECT_EQ(r.net->shows.size(), 1u);
+
+    // The showcase asks at full black, 500 ms after Next; a network's ad mutes the "itunes" build.
+    r.wait_servable(60);
+    r.tap("next_button");
+    r.h->advance(450);
+    EXPECT_EQ(r.net->shows.size(), 1u);
+    r.h->advance(150);
+    ASSERT_EQ(r.net->shows.size(), 2u);
+    EXPECT_EQ(r.net->shows[1], target == "play" ? "applovin 2" : "admob 2");
+    r.settle(600);
+    EXPECT_TRUE(r.h->find("back_button")->isVisible);  // the showcase went on
+    engine::Audio& audio = r.h->rt().audio();
+    EXPECT_EQ(audio.master_volume(), target == "itunes" ? 0.0001 : 1);
+    r.net->close(r.net->shows[1].substr(0, r.net->shows[1].find(' ')));
+    r.h->advance(1100);
+    EXPECT_EQ(audio.master_volume(), 1);
+  }
+}
+
+TEST(Placements, PlayButtonIsABadHookNameUntilAFetchedDocumentListsIt) {
+  for (const std::string target : {"play", "itunes"}) {
+    SCOPED_TRACE(target);
+    GameRun r(target, nullptr, true);  // no server: the built-in document, "home_button, end_scene"
+    r.wait_servable();
+    r.play();
+    EXPECT_TRUE(r.logged("show_interstitial() - bad hook name: play_button"));
+    EXPECT_FALSE(r.ads().was_tried_before);
+    r.tap("character_1");
+    r.h->advance(300);
+    r.tap("next_button");
+    r.settle();
+    r.home();
+    EXPECT_EQ(r.ads().was_tried_before, true);
+  }
+}
+
+TEST(Placements, AMinimumTimeOf120SecondsFromTheDocument) {
+  auto server = ads_test::stand_in();
+  std::string document = ads_test::fixture("ads/settings_play.json");
+  const auto at = document.find(R"("tba": "60")");
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, 11, R"("tba": "120")");
+  maker_server::Fault fault;
+  fault.status = 200;
+  fault.body = document;
+  fault.contentType = "application/json";
+  server->set_fault("/ads/get_settings_v3.php", fault);
+
+  GameRun r("play", server.get());
+  r.wait_servable();
+  EXPECT_EQ(r.ads().MIN_TIME_BETWEEN_ADS, 120);
+  r.to_salon();  // the first request: refused
+  r.wait_servable(100);
+  r.home();
+  r.to_salon();
+  EXPECT_TRUE(r.net->shows.empty());
+  r.wait_servable(120);
+  r.home();
+  EXPECT_EQ(r.net->shows, Names{"pimvel 1"});
+}
+
+}  // namespace
