@@ -82,35 +82,62 @@ void BM_FiveHundredEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_FiveHundredEntries)->Unit(benchmark::kMicrosecond);
 
+// A fresh documents folder for a benchmark's game, removed at its end.
+class TempDocuments {
+ public:
+  TempDocuments()
+      : path_(std::filesystem::temp_directory_path() / ("lib-ads-bench-" + std::to_string(std::random_device{}()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDocuments() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A headless "play" game with the services the manager needs (settings, utils, plugins), no server.
+class PlayGame {
+ public:
+  PlayGame() : runtime_(config(documents_.path())), app_(runtime_) {
+    runtime_.set_log_sink([](const std::string&) {});
+    app_.pimvel_settings = std::make_unique<const app::Settings>(app::make_settings("play", "Android", 28));
+    app_.utils = std::make_unique<app::Utils>(app_);
+    app_.plugins = std::make_unique<native::Plugins>(runtime_, "play", runtime_.device(), native::PluginConfig::defaults());
+  }
+  ~PlayGame() { app_.lib_ads.reset(); }  // before the folder goes: its end may save its data file
+  app::App& app() { return app_; }
+  engine::Runtime& runtime() { return runtime_; }
+
+ private:
+  static engine::RuntimeConfig config(const std::filesystem::path& documents) {
+    engine::RuntimeConfig c;
+    app::config::apply(c);
+    c.headless = true;
+    c.resourceDir = SALON_RESOURCE_DIR;
+    c.documentsDir = c.temporaryDir = c.picturesDir = documents;
+    c.device = engine::DeviceProfile::for_target("play");
+    c.server = "127.0.0.1:1";
+    return c;
+  }
+  TempDocuments documents_;
+  engine::Runtime runtime_;
+  app::App app_;
+};
+
 // Loading the manager at start-up step 12: the switch, the registry, the utilities, the start timer.
 void BM_ManagerLoad(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  const fs::path documents = fs::temp_directory_path() / ("lib-ads-bench-" + std::to_string(std::random_device{}()));
-  fs::create_directories(documents);
-  engine::RuntimeConfig c;
-  app::config::apply(c);
-  c.headless = true;
-  c.resourceDir = SALON_RESOURCE_DIR;
-  c.documentsDir = c.temporaryDir = c.picturesDir = documents;
-  c.device = engine::DeviceProfile::for_target("play");
-  c.server = "127.0.0.1:1";
-  {
-    engine::Runtime runtime(c);
-    runtime.set_log_sink([](const std::string&) {});
-    app::App game(runtime);
-    game.pimvel_settings = std::make_unique<const app::Settings>(app::make_settings("play", "Android", 28));
-    game.utils = std::make_unique<app::Utils>(game);
-    game.plugins = std::make_unique<native::Plugins>(runtime, "play", runtime.device(), native::PluginConfig::defaults());
-    for (auto _ : state) {
-      game.lib_ads = std::make_unique<ads::lib_ads_v2>(game);
-      benchmark::DoNotOptimize(game.lib_ads.get());
-      state.PauseTiming();
-      game.lib_ads.reset();
-      state.ResumeTiming();
-    }
+  PlayGame game;
+  for (auto _ : state) {
+    game.app().lib_ads = std::make_unique<ads::lib_ads_v2>(game.app());
+    benchmark::DoNotOptimize(game.app().lib_ads.get());
+    state.PauseTiming();
+    game.app().lib_ads.reset();
+    state.ResumeTiming();
   }
-  std::error_code ec;
-  fs::remove_all(documents, ec);
 }
 BENCHMARK(BM_ManagerLoad)->Unit(benchmark::kMicrosecond);
 
@@ -118,17 +145,10 @@ BENCHMARK(BM_ManagerLoad)->Unit(benchmark::kMicrosecond);
 // that offers loads and shows and answers nothing: the cost measured is the manager's own.
 class Serving {
  public:
-  explicit Serving(int entries)
-      : documents_(std::filesystem::temp_directory_path() /
-                   ("lib-ads-serving-bench-" + std::to_string(std::random_device{}()))),
-        runtime_(config(documents_)),
-        game_(runtime_) {
-    runtime_.set_log_sink([](const std::string&) {});
-    game_.pimvel_settings = std::make_unique<const app::Settings>(app::make_settings("play", "Android", 28));
-    game_.utils = std::make_unique<app::Utils>(game_);
-    game_.plugins = std::make_unique<native::Plugins>(runtime_, "play", runtime_.device(), native::PluginConfig::defaults());
-    game_.lib_ads = std::make_unique<ads::lib_ads_v2>(game_);
-    ads::lib_ads_v2& manager = *game_.lib_ads;
+  explicit Serving(int entries) {
+    app::App& app = game_.app();
+    app.lib_ads = std::make_unique<ads::lib_ads_v2>(app);
+    ads::lib_ads_v2& manager = *app.lib_ads;
     const auto stub = std::make_shared<stub_provider>();
     manager.provide_module("lib_ads.lib_ads_admob", [stub] { return stub; });
 
@@ -148,14 +168,9 @@ class Serving {
     for (const ads::ad_unit unit : ads::kAdUnits) manager.set_preload_timer(unit, std::nullopt);
     (*manager.can_serve_ads)[ads::ad_unit::interstitial] = true;
   }
-  ~Serving() {
-    game_.lib_ads.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(documents_, ec);
-  }
-  ads::lib_ads_v2& manager() { return *game_.lib_ads; }
+  ads::lib_ads_v2& manager() { return *game_.app().lib_ads; }
   ads::road_map& interstitials() { return manager().road_map.at(ads::ad_unit::interstitial); }
-  double now() { return runtime_.system_time(); }
+  double now() { return game_.runtime().system_time(); }
 
  private:
   class stub_provider : public ads::ad_provider {
@@ -164,20 +179,7 @@ class Serving {
       return ads::ad_operation::init | ads::ad_operation::load_interstitial | ads::ad_operation::show_interstitial;
     }
   };
-  static engine::RuntimeConfig config(const std::filesystem::path& documents) {
-    std::filesystem::create_directories(documents);
-    engine::RuntimeConfig c;
-    app::config::apply(c);
-    c.headless = true;
-    c.resourceDir = SALON_RESOURCE_DIR;
-    c.documentsDir = c.temporaryDir = c.picturesDir = documents;
-    c.device = engine::DeviceProfile::for_target("play");
-    c.server = "127.0.0.1:1";
-    return c;
-  }
-  std::filesystem::path documents_;
-  engine::Runtime runtime_;
-  app::App game_;
+  PlayGame game_;
 };
 
 // One interstitial loop step over a circle of 50 hooks that all failed just now: it walks the whole

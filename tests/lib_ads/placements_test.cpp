@@ -51,13 +51,17 @@ class GameRun {
     settle();
     ASSERT_EQ(h->scene(), "choose_menu");
   }
-  void to_salon() {
-    play();
+  // From the character choice into the salon.
+  void choose() {
     tap("character_1");
     h->advance(300);
     tap("next_button");
     settle();
     ASSERT_EQ(h->scene(), "game");
+  }
+  void to_salon() {
+    play();
+    choose();
   }
   void home() {
     tap("home_button");
@@ -92,10 +96,7 @@ TEST(Placements, TheFirstRequestAndOnesWithinAMinuteAreRefusedAndALaterOneIsShow
     EXPECT_TRUE(r.net->shows.empty());
     EXPECT_EQ(r.ads().was_tried_before, true);
     // Home and Play again, within a minute of the library's start: refused.
-    r.tap("character_1");
-    r.h->advance(300);
-    r.tap("next_button");
-    r.settle();
+    r.choose();
     r.home();
     r.to_salon();
     EXPECT_TRUE(r.net->shows.empty());
@@ -137,10 +138,7 @@ TEST(Placements, PlayButtonIsABadHookNameUntilAFetchedDocumentListsIt) {
     r.play();
     EXPECT_TRUE(r.logged("show_interstitial() - bad hook name: play_button"));
     EXPECT_FALSE(r.ads().was_tried_before);
-    r.tap("character_1");
-    r.h->advance(300);
-    r.tap("next_button");
-    r.settle();
+    r.choose();
     r.home();
     EXPECT_EQ(r.ads().was_tried_before, true);
   }
