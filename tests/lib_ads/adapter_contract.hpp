@@ -48,6 +48,8 @@ class adapter_game {
     game.app().utils->init_firebase_analytics();
     for (const char* name : {"interstitial_event", "video_event", "banner_event", "panel_event"})
       game.rt().events().add(name, [this](const engine::Value& e) { events.push_back(e); });
+    // The manager stays unstarted: it would load an adapter of its own, and the suite drives this one.
+    game.ads().autoinit_timer.cancel();
     adapter = c.make(game.app(), game.ads().utils);
   }
 
