@@ -124,7 +124,7 @@ std::shared_ptr<engine::Group> ad_adapter::test_panel(double x, double y,
       face->setFillColor(0.85, 0.85, 0.85);
       face->setStrokeColor(0.6, 0.6, 0.6);
       face->strokeWidth = 1;
-      button->insert(0, face);
+      button->insert(1, face);
       button->default_view = face;
       button->x = kCentre;
       button->y = top;
