@@ -13,6 +13,10 @@
 
 namespace app {
 
+native::PimvelLib* PimvelLibGlobal::offering(std::string_view operation) const {
+  return library && library->offers(operation) ? library : nullptr;
+}
+
 App::App(engine::Runtime& runtime) : rt(runtime) {}
 
 // Modules go in the reverse order of their making: sounds and services before the settings they read.
@@ -20,6 +24,7 @@ App::~App() {
   promo.reset();
   sounds.reset();
   lib_ads.reset();
+  pimvelLib = {};  // it may point into the plugins
   plugins.reset();
   utils.reset();
   permission_popup.reset();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/runtime.hpp"
 #include "engine/scenes.hpp"
@@ -12,9 +13,11 @@ namespace native {
 class PermissionPopup;
 class MailForm;
 class Plugins;
+class PimvelLib;
 }
 namespace ads {
 class lib_ads_v2;
+class lib_pimvel_win;
 }
 namespace promo {
 struct Promo;
@@ -38,6 +41,18 @@ struct Session {
   std::optional<double> first_run, first_day_rate;
 };
 
+// The global `pimvelLib`: the maker's native library where the native side provides it (Android) or a
+// module loaded it by name (iOS); on "windows" the game's bridge module, which offers none of the
+// library's operations. Callers ask `offering` before every call.
+struct PimvelLibGlobal {
+  native::PimvelLib* library = nullptr;
+  std::shared_ptr<ads::lib_pimvel_win> bridge;
+
+  bool set() const { return library || bridge; }
+  // The library when the global holds one that offers `operation` ("Packages", "Admob", ...), else null.
+  native::PimvelLib* offering(std::string_view operation) const;
+};
+
 struct App {
   explicit App(engine::Runtime& runtime);
   ~App();
@@ -51,6 +66,7 @@ struct App {
   std::unique_ptr<Utils> utils;
   std::unique_ptr<native::Plugins> plugins;  // the native plugins of this build and device
   std::unique_ptr<ads::lib_ads_v2> lib_ads;   // the ad mediation manager
+  PimvelLibGlobal pimvelLib;
   std::unique_ptr<Sounds> sounds;
   std::string suffix;  // "" or "-hd"
   engine::SceneEffect effect_next = engine::SceneEffect::Fade;

@@ -48,6 +48,8 @@ void main(App& app, const StartOptions& options) {
     if (!app.plugins)
       app.plugins = std::make_unique<native::Plugins>(rt, app.settings().targetPlatform, rt.device(),
                                                       native::PluginConfig::defaults());
+    // On Android the native side provides the maker's library as the global `pimvelLib`.
+    app.pimvelLib.library = app.plugins->pimvelLib();
     // Loading the manager arms its own start 5 s from now.
     app.lib_ads = std::make_unique<ads::lib_ads_v2>(app);
 

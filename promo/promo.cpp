@@ -1,6 +1,7 @@
 #include "promo/promo.hpp"
 
 #include "app/globals.hpp"
+#include "native/ad_plugins.hpp"
 #include "promo/crosspromo.hpp"
 #include "promo/lib_crosspromo_v2.hpp"
 #include "promo/lib_gdpr_notice.hpp"
@@ -14,8 +15,9 @@ LibCrosspromoV2& Promo::lib_crosspromo_v2() {
   if (!v2_) {
     // The strip asks the native library through this object, so a later wiring still reaches it.
     v2_ = std::make_unique<LibCrosspromoV2>(app_, [this](const std::string& command) -> std::optional<std::string> {
-      if (!Packages) return std::nullopt;
-      return Packages(command);
+      if (Packages) return Packages(command);
+      if (auto* lib = app_.pimvelLib.offering("Packages")) return lib->Packages(command);
+      return std::nullopt;
     });
   }
   return *v2_;

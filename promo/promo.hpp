@@ -31,8 +31,8 @@ struct Promo {
   Promo& operator=(const Promo&) = delete;
 
   BannerControl banner;
-  // The maker's native library, `pimvelLib.Packages(command)`: installed packages separated by ";".
-  // Empty when the library is absent (the desktop has none unless a test or the app sets one).
+  // A stand-in for `pimvelLib.Packages(command)` (installed packages separated by ";"), for tests;
+  // when unset the strips ask the global `pimvelLib` when it offers "Packages".
   std::function<std::optional<std::string>(const std::string& command)> Packages;
 
   LibCrosspromoV2& lib_crosspromo_v2();

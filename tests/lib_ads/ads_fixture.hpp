@@ -69,6 +69,7 @@ class Game {
     config.advertising_id = options_.advertising_id;
     app().plugins = std::make_unique<native::Plugins>(
         rt(), options_.plugins_target.empty() ? options_.target : options_.plugins_target, rt().device(), config);
+    app().pimvelLib.library = app().plugins->pimvelLib();  // as start-up sets it
     rt().events().add("lib_ads_v2_event", [this](const engine::Value& e) { events.push_back(e); });
     if (options_.before) options_.before(harness_);
     app().lib_ads = std::make_unique<ads::lib_ads_v2>(app());
