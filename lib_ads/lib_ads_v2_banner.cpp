@@ -4,6 +4,7 @@
 #include "app/settings.hpp"
 #include "app/utils.hpp"
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
 
 namespace ads {
@@ -17,13 +18,11 @@ constexpr double kRetryWait = 60, kRetryWaitDebug = 10;  // seconds a failed hoo
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
-// The simulated networks draw their ads in "ad_overlay", a group on the stage above the scenes: the
-// bar goes right under it, so a network's banner is drawn over the bar.
-void put_under_network_ads(engine::Group& stage, const engine::ObjectPtr& bar) {
-  for (int i = 1; i <= stage.numChildren(); ++i) {
-    if (stage.child(i)->name == "ad_overlay") return stage.insert(i, bar);
-  }
-  stage.insert(bar);
+// Right above the scenes: the simulated networks' "ad_overlay", which brings itself to the front of the
+// stage, draws their banners over the bar, and the developer's panels and notices stay above it too.
+void put_above_scenes(engine::Runtime& rt, const engine::ObjectPtr& bar) {
+  engine::Group& stage = rt.stage();
+  stage.insert(stage.index_of(&rt.scenes().root()) + 1, bar);
 }
 
 }  // namespace
@@ -109,7 +108,7 @@ void lib_ads_v2::show_banner_border(bool show, const hook* h, bool destroy) {
       banner_bg->name = "banner_bg";
       banner_bg->anchorY = 0;
       banner_bg->addTouchListener([](engine::TouchEvent&) { return true; });  // nothing below sees a touch
-      put_under_network_ads(rt.stage(), banner_bg);
+      put_above_scenes(rt, banner_bg);
     }
     const engine::Screen& scr = rt.screen();
     const double offset = app_.settings().orientation == "landscape" ? -8 : 0;

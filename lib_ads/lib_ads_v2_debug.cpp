@@ -23,6 +23,13 @@ const char* flag(bool value) { return value ? "true" : "false"; }
 
 std::string video_label(bool ready) { return ready ? "Show video" : "Video not available"; }
 
+// Relabels a panel button, shrinking a label too long for its face.
+void set_label(engine::PushButton& button, const std::string& label) {
+  button.setLabel(label);
+  const double room = kButtonWidth - 6, width = button.label_view->width;
+  button.label_view->xScale = button.label_view->yScale = width > room ? room / width : 1;
+}
+
 // The hook's fields, one per line as key " : " value, for the simulated load's alert.
 std::string hook_lines(const hook& h) {
   std::string lines;
@@ -140,9 +147,11 @@ std::shared_ptr<engine::Group> lib_ads_v2::test(double x, double y) {
     o.width = kButtonWidth;
     o.height = kButtonHeight;
     o.fontSize = kLabelSize;
+    o.font = "DejaVuSans.ttf";
     o.label = label;
     o.name = label;
     auto made = rt.newButton(group.get(), std::move(o));
+    set_label(*made, label);
     std::weak_ptr<engine::PushButton> weak = made;
     made->options.onRelease = [weak, action = std::move(action)](engine::ButtonEvent&) {
       if (const auto self = weak.lock()) action(*self);
@@ -166,7 +175,7 @@ std::shared_ptr<engine::Group> lib_ads_v2::test(double x, double y) {
   button(0, "Show NEXT banner", call([this] { show_banner(true); }));
   button(0, std::string("Keep banner hidden ") + flag(keep_banner_hidden), [this](engine::PushButton& self) {
     keep_banner_hidden = !keep_banner_hidden;
-    self.setLabel(std::string("Keep banner hidden ") + flag(keep_banner_hidden));
+    set_label(self, std::string("Keep banner hidden ") + flag(keep_banner_hidden));
   });
   button(0, "Pimvel banner", call([this] { show_pimvel_banner(true); }));
   gap();
@@ -208,11 +217,11 @@ std::shared_ptr<engine::Group> lib_ads_v2::test(double x, double y) {
     if (!shown || !shown->is_live()) return;
     const std::string action = engine::to_text(e["action"]);
     const bool success = e["success"].isBool() && e["success"].asBool();
-    if (action == "preload") return shown->setLabel(video_label(success));
+    if (action == "preload") return set_label(*shown, video_label(success));
     if (action != "playback_ended") return;
     if (success) app_.rt.alerts().show("Thanks", "Thanks for watching.", {"No Problem"}, nullptr);
     else app_.rt.alerts().show("Huh", "No prize for you", {"Some other time"}, nullptr);
-    shown->setLabel(video_label(is_video_ready(kVideoTag)));
+    set_label(*shown, video_label(is_video_ready(kVideoTag)));
   }));
   debug_panel_ = std::move(panel);
   return group;

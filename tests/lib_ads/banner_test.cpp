@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
 #include "tests/lib_ads/units_fixture.hpp"
 
 namespace {
@@ -164,7 +165,7 @@ TEST(Banners, TheHouseBannerOnlyRefuses) {
   EXPECT_TRUE(play.game.logged("show_pimvel_banner - banners disabled"));
 }
 
-TEST(BannerBar, SitsAtTheEdgeOfItsHookUnderTheNetworkAdsAndSwallowsTouches) {
+TEST(BannerBar, SitsAtTheEdgeOfItsHookAboveTheScenesUnderTheNetworkAdsAndSwallowsTouches) {
   const struct {
     const char* name;
     std::string par;
@@ -190,7 +191,8 @@ TEST(BannerBar, SitsAtTheEdgeOfItsHookUnderTheNetworkAdsAndSwallowsTouches) {
     EXPECT_EQ(bar->x, 160);
     EXPECT_EQ(bar->rotation, c.rotation);
     EXPECT_EQ(bar->y, c.y);
-    EXPECT_EQ(rt.stage().index_of(bar.get()) + 1, rt.stage().index_of(overlay.get())) << "right under the network ads";
+    EXPECT_EQ(rt.stage().index_of(bar.get()), rt.stage().index_of(&rt.scenes().root()) + 1) << "right above the scenes";
+    EXPECT_LT(rt.stage().index_of(bar.get()), rt.stage().index_of(overlay.get())) << "under the network ads";
 
     int below = 0;
     auto under = rt.newRect(&rt.stage(), 160, c.y == 0 ? 30 : 450, 320, 60);
