@@ -202,6 +202,9 @@ class lib_ads_v2 {
   void show_banner_border(bool show, const hook* h, bool destroy = false);
   // A banner or panel hook may load unless it failed within the retry wait.
   bool may_load(const hook& h) const;
+  // One move of the banner or panel loop: with `next`, or no current hook, on to the next position
+  // (wrapping to 1). False when that is where the circle began: the loop is over, `starting_id` cleared.
+  bool move_loop(ads::road_map& map, bool next, const char* stop_log, const char* set_log);
   void print_road_map() const;
   // The simulation aids, reached only while `simulated_ads` is on.
   struct test_event {

@@ -32,6 +32,22 @@ bool lib_ads_v2::may_load(const hook& h) const {
   return h.success == true || !h.last_try || now() - *h.last_try >= retry_wait;
 }
 
+bool lib_ads_v2::move_loop(ads::road_map& map, bool next, const char* stop_log, const char* set_log) {
+  if (!next && map.counter != 0) return true;
+  const int position = map.counter + 1 > static_cast<int>(map.hooks.size()) ? 1 : map.counter + 1;
+  if (map.starting_id && position == *map.starting_id) {
+    log(stop_log + std::to_string(position));
+    map.starting_id.reset();
+    return false;
+  }
+  map.counter = position;
+  if (!map.starting_id) {
+    map.starting_id = position;
+    if (set_log) log(set_log + std::to_string(position));
+  }
+  return true;
+}
+
 bool lib_ads_v2::show_banner(bool next, bool keep_state) {
   if (!ad_unit_enabled(ad_unit::banner) || banners_disabled) {
     log("show_banner() - banners disabled");
@@ -43,24 +59,12 @@ bool lib_ads_v2::show_banner(bool next, bool keep_state) {
   show_banner_border(true, &map.hooks.front());
   if (!can_serve(ad_unit::banner)) return true;
 
-  const int count = static_cast<int>(map.hooks.size());
   // Each pass that moves on takes one position; coming back to `starting_id` ends the loop, so a walk
   // takes at most one pass per hook.
   for (;;) {
-    if (map.counter == 0) next = true;
-    if (next) {
-      const int position = map.counter + 1 > count ? 1 : map.counter + 1;
-      if (map.starting_id && position == *map.starting_id) {
-        log("stop show banner loop at counter: " + std::to_string(position));
-        map.starting_id.reset();
-        set_preload_timer(ad_unit::banner, kLoopRestart);
-        return false;
-      }
-      map.counter = position;
-      if (!map.starting_id) {
-        map.starting_id = position;
-        log("set show banner counter: " + std::to_string(position));
-      }
+    if (!move_loop(map, next, "stop show banner loop at counter: ", "set show banner counter: ")) {
+      set_preload_timer(ad_unit::banner, kLoopRestart);
+      return false;
     }
     hook& h = map.hooks[map.counter - 1];
     if (may_load(h) && is_provider_ready(h.p)) {

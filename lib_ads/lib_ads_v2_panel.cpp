@@ -9,20 +9,9 @@ void lib_ads_v2::preload_panel(bool next) {
   const auto found = road_map.find(ad_unit::panel);
   if (found == road_map.end() || found->second.hooks.empty()) return;
   ads::road_map& map = found->second;
-  const int count = static_cast<int>(map.hooks.size());
   // As the banner loop: one position a pass, ending where the circle began; no timer at its end.
   for (;;) {
-    if (map.counter == 0) next = true;
-    if (next) {
-      const int position = map.counter + 1 > count ? 1 : map.counter + 1;
-      if (map.starting_id && position == *map.starting_id) {
-        log("stop load panel loop at counter: " + std::to_string(position));
-        map.starting_id.reset();
-        return;
-      }
-      map.counter = position;
-      if (!map.starting_id) map.starting_id = position;
-    }
+    if (!move_loop(map, next, "stop load panel loop at counter: ", nullptr)) return;
     hook& h = map.hooks[map.counter - 1];
     if (may_load(h) && is_provider_ready(h.p)) {
       const std::shared_ptr<ad_provider> lib = providers_data.at(h.p).lib;
