@@ -1,5 +1,9 @@
 // Developer aids: the panel of buttons over every public operation, the debug overrides, and the two
 // simulation aids (simulated provider loads and shows, test events), which stay off in every build.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/globals.hpp"
@@ -30,15 +34,19 @@ void set_label(engine::PushButton& button, const std::string& label) {
   button.label_view->xScale = button.label_view->yScale = width > room ? room / width : 1;
 }
 
-// The hook's fields, one per line as key " : " value, for the simulated load's alert.
+// The hook's fields, one per line as key " : " value, for the simulated load's alert. The ids (app
+// keys and signatures among them) show as "<hidden>", as in every debug dump of the settings.
 std::string hook_lines(const hook& h) {
   std::string lines;
   const auto line = [&](const std::string& key, const engine::Value& value) {
     if (value.isNull()) return;
     lines += key + " : " + (value.isObject() || value.isArray() ? engine::json_encode(value) : engine::to_text(value)) + "\n";
   };
-  for (const char* key : {"p", "pid", "sid", "tid", "pr", "ty", "s", "cap", "mid", "fpe", "v", "p_orig"})
-    line(key, h.get(key));
+  for (const char* key : {"p", "pid", "sid", "tid", "pr", "ty", "s", "cap", "mid", "fpe", "v", "p_orig"}) {
+    const std::string_view k(key);
+    const bool id = k == "pid" || k == "sid" || k == "tid";
+    line(key, id && !h.get(key).isNull() ? engine::Value("<hidden>") : h.get(key));
+  }
   if (h.par.isObject())
     for (const auto& key : h.par.getMemberNames()) line(key, h.par[key]);
   return lines;

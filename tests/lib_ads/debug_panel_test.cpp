@@ -201,6 +201,8 @@ TEST(SimulationAids, OnlyTheSwitchReachesThem) {
   ASSERT_TRUE(alert);
   EXPECT_NE(alert->message.find("p : admob\n"), std::string::npos) << alert->message;
   EXPECT_NE(alert->message.find("ty : interstitial\n"), std::string::npos);
+  EXPECT_NE(alert->message.find("pid : <hidden>\n"), std::string::npos) << "no app ids or keys on screen";
+  EXPECT_EQ(alert->message.find(" : x\n"), std::string::npos) << alert->message;  // the entry's pid "x"
   EXPECT_EQ(alert->buttons, (std::vector<std::string>{"Success", "Failed"}));
   u.game.harness().answer(1);
   u.game.harness().frames(3);
