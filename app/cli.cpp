@@ -74,6 +74,7 @@ std::string usage() {
          "  --net-latency MS    headless: virtual delay of every network answer (default 50)\n"
          "  --now EPOCH         headless: the system clock starts at EPOCH seconds (default: now)\n"
          "  --debug             debug output and switches\n"
+         "  --ads-panel         with --debug: the ad library's debug panel above the scenes\n"
          "  --help              this text\n";
 }
 
@@ -96,6 +97,8 @@ ParseResult parse_options(int argc, const char* const* argv) {
       o.simulator = true;
     } else if (arg == "--debug") {
       o.debug = true;
+    } else if (arg == "--ads-panel") {
+      o.ads_panel = true;
     } else if (arg == "--target") {
       if (!value(v)) return fail("--target needs a name");
       bool known = false;
@@ -144,6 +147,7 @@ ParseResult parse_options(int argc, const char* const* argv) {
       return fail("unknown option '" + engine::excerpt(arg) + "'");
     }
   }
+  if (o.ads_panel && !o.debug) return fail("--ads-panel needs --debug");
   return ParseResult{o, {}};
 }
 
@@ -222,7 +226,7 @@ int run_binary(int argc, const char* const* argv, std::ostream& out, std::ostrea
   engine::Runtime runtime(config);
   App game(runtime);
   game.plugins = std::make_unique<native::Plugins>(runtime, o.target, runtime.device(), std::move(*plugins));
-  main(game, StartOptions{o.target, o.debug});
+  main(game, StartOptions{o.target, o.debug, o.ads_panel});
 
   int status = 0;
   if (!o.script.empty()) {

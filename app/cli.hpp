@@ -23,6 +23,7 @@ struct Options {
   std::string platform;    // empty: the target's default
   int apiLevel = -1;
   bool debug = false;
+  bool ads_panel = false;  // with --debug: the ad library's debug panel above the scenes
   std::uint64_t seed = 0;  // 0: from the clock
   std::string ad_networks;  // the simulated plugins' JSON file; empty: their defaults
   std::string server;      // "HOST:PORT" standing in for every server host; empty: none

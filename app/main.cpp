@@ -13,6 +13,7 @@
 #include "lib_ads/lib_ads_v2.hpp"
 #include "native/plugins.hpp"
 #include "native/status_bar.hpp"
+#include "promo/promo.hpp"
 
 namespace app {
 
@@ -37,7 +38,7 @@ void main(App& app, const StartOptions& options) {
   rt.particles().start_auto_update();
   app.utils->handleErrors();
   // From here on an error goes to the handler just installed, as it would from any callback.
-  rt.guard("main", [&app, &rt] {
+  rt.guard("main", [&app, &rt, &options] {
     app.utils->load_session();
     if (app.settings().debug) app.utils->print_r(app.utils->session_value());
     if (is_true(app.settings().showAds)) {
@@ -52,6 +53,14 @@ void main(App& app, const StartOptions& options) {
     app.pimvelLib.library = app.plugins->pimvelLib();
     // Loading the manager arms its own start 5 s from now.
     app.lib_ads = std::make_unique<ads::lib_ads_v2>(app);
+    // The consent notice hides the banner while it is up.
+    promo::BannerControl& banner = promo::services(app).banner;
+    banner.hide_banner = [&app] {
+      if (app.lib_ads) app.lib_ads->hide_banner();
+    };
+    banner.show_banner = [&app] {
+      if (app.lib_ads) app.lib_ads->show_banner();
+    };
 
     app.sounds = std::make_unique<Sounds>(app);
     app.sounds->bgMusic("bg_music", 0.4);
@@ -60,6 +69,10 @@ void main(App& app, const StartOptions& options) {
 
     game::register_scenes(app);
     load_lib_overlay(app);
+    if (options.ads_panel && app.settings().debug) {
+      const engine::Screen& screen = rt.screen();
+      rt.stage().insert(app.lib_ads->test(screen.screenOriginX, screen.screenOriginY));
+    }
 
     app.effect_next = engine::SceneEffect::Fade;
     app.effect_time = 300;

@@ -13,6 +13,7 @@ struct App;
 struct StartOptions {
   std::string targetPlatform = "play";
   bool debug = false;
+  bool ads_panel = false;  // debug builds: the ad library's debug panel above the scenes
 };
 
 // Runs the start-up sequence once (native plugins that the App already has, configured by the caller,

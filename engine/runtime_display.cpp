@@ -140,6 +140,18 @@ std::shared_ptr<PushButton> Runtime::newButton(Group* parent, ButtonOptions opti
   };
   button->default_view = picture(options.defaultFile);
   button->over_view = picture(options.overFile);
+  if (!button->default_view && options.theme == "widget_theme_android") {
+    // Flat faces with a thin edge: light grey, blue while pressed.
+    const auto face = [&](double r, double g, double b) -> std::shared_ptr<DisplayObject> {
+      auto rect = newRect(button.get(), 0, 0, options.width, options.height);
+      rect->setFillColor(r, g, b);
+      rect->setStrokeColor(0.45, 0.45, 0.5);
+      rect->strokeWidth = 1;
+      return rect;
+    };
+    button->default_view = face(0.88, 0.88, 0.9);
+    button->over_view = face(0.55, 0.75, 0.98);
+  }
   if (button->over_view) button->over_view->isVisible = false;
   if (!options.label.empty()) {
     button->label_view = newText(button.get(), options.label, 0, 0, options.font, options.fontSize, 0,

@@ -30,6 +30,8 @@ struct ButtonOptions {
   double fontSize = 12;
   std::string font = "DejaVuSans-Bold.ttf";
   std::string name;
+  // "widget_theme_android": without pictures, plain flat faces of width x height (debug panels).
+  std::string theme;
   std::function<void(ButtonEvent&)> onRelease;
   std::function<void(ButtonEvent&)> onEvent;
 };

@@ -222,8 +222,10 @@ void capture(Salon& salon) {
   bool saved = false;
   if (!salon.windows) {
     auto logo = add_logo(salon, &rt.stage());
-    // The ad banner is to be hidden just for this capture once the ad library exists.
+    // The banner is hidden just for the capture, keeping whatever hidden state it had.
+    if (salon.app.lib_ads) salon.app.lib_ads->hide_banner(false, true);
     saved = save_to_photo_library(salon);
+    if (salon.app.lib_ads) salon.app.lib_ads->show_banner(false, true);
     if (logo) logo->removeSelf();
   }
   play(salon, "camera");

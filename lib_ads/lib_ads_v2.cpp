@@ -82,7 +82,7 @@ void lib_ads_v2::init() {
     log("ads disabled");
     return lib_ads_v2_event("ads_disabled", "ads_disabled");
   }
-  if (is_simulator) {
+  if (is_simulator && !skip_simulator_check) {
     app_.rt.log("WARNING: LIB_ADS NOT AVAILABLE ON SIMULATOR! EXITING ...");
     return lib_ads_v2_event("ads_disabled", "is_simulator");
   }
@@ -157,7 +157,8 @@ void lib_ads_v2::on_system_event(const std::string& type) {
     if (now() - last_suspended.value_or(0) > limit) {
       log("Too long in suspend - REINIT LIB_ADS_V2");
       cancel_timers();
-      // Banners and panels are destroyed here (keeping their hidden state) once they are served.
+      hide_banner(true, true);
+      hide_panel(true);
       initialized = false;
       init();
     }

@@ -126,6 +126,13 @@ class lib_ads_v2 {
   std::shared_ptr<engine::Group> test(double x = 0, double y = 0);
   // Debug builds only: `download_settings_url`, `get_remote_settings_disabled`, `skip_simulator_check`.
   void set_debug_params(const engine::Value& params);
+  // The overrides it sets: the settings fetch's scheme, host and path; no settings fetch; run as if not
+  // in the simulator.
+  std::optional<std::string> download_settings_url;
+  bool get_remote_settings_disabled = false, skip_simulator_check = false;
+  // The simulation aids (simulated provider loads and shows, test events) and the panel's second
+  // column: off in every build.
+  bool simulated_ads = false;
 
   // --- State ---
   ads::lib_ads_utils utils;
@@ -193,6 +200,27 @@ class lib_ads_v2 {
   void remove_unit_listeners();
   void send_settings_request(const std::string& url);
   double now() const;
+
+  // The banner bar: shown at `h`'s edge, hidden, or removed with `destroy`.
+  void show_banner_border(bool show, const hook* h, bool destroy = false);
+  // A banner or panel hook may load unless it failed within the retry wait.
+  bool may_load(const hook& h) const;
+  // One move of the banner or panel loop: with `next`, or no current hook, on to the next position
+  // (wrapping to 1). False when that is where the circle began: the loop is over, `starting_id` cleared.
+  bool move_loop(ads::road_map& map, bool next, const char* stop_log, const char* set_log);
+  void print_road_map() const;
+  // The simulation aids, reached only while `simulated_ads` is on.
+  struct test_event {
+    std::optional<std::string> provider;  // absent: the unit's `listen_to`, else "undefined"
+    std::string action;
+    std::optional<bool> success;
+    double delay = 0;  // ms
+  };
+  void dispatch_test_event(ad_unit unit, const test_event& params);
+  void inject_simulated_ads(provider_data& record);
+  struct debug_panel;
+  std::shared_ptr<debug_panel> debug_panel_;  // the panel's listener, alert and buttons
+  timer_slot test_dispatch_timer;
 
   app::App& app_;
   std::optional<engine::Value> switch_;  // the providers-per-store switch, decoded once

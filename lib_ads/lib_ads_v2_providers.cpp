@@ -50,12 +50,16 @@ void lib_ads_v2::parse_settings() {
     providers_data[id] = provider_data{id, load_module(id), std::move(record.init_params), false};
   road_map = std::move(parsed.road_map);
   if (app_.settings().debug) {
-    engine::Value dump(Json::objectValue);
-    for (const auto& [unit, map] : road_map)
-      for (const hook& h : map.hooks) dump[unit_name(unit)].append(h.p + " (" + h.ty + ")");
     log("ROAD MAP:");
-    app_.utils->print_r(dump);
+    print_road_map();
   }
+}
+
+void lib_ads_v2::print_road_map() const {
+  engine::Value dump(Json::objectValue);
+  for (const auto& [unit, map] : road_map)
+    for (const hook& h : map.hooks) dump[unit_name(unit)].append(h.p + " (" + h.ty + ")");
+  app_.utils->print_r(dump);
 }
 
 void lib_ads_v2::reset_road_map(ad_unit unit) {

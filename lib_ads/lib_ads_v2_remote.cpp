@@ -109,6 +109,10 @@ bool lib_ads_v2::should_update_settings() {
     log("Time since last settings update: " + engine::format_number(since));
     update = debug || !(since < 3600 * refresh_hours(settings));
   }
+  if (get_remote_settings_disabled) {
+    log("get_remote_settings FORCE DISABLED !!!");
+    update = false;
+  }
   log(std::string("Should update settings: ") + (update ? "true" : "false"));
   return update;
 }
@@ -124,8 +128,10 @@ void lib_ads_v2::get_remote_settings() {
   const app::Settings& s = app_.settings();
   if (s.targetPlatform.empty() || s.more_games_app_id.empty()) return;
   const engine::DeviceProfile& device = app_.rt.device();
-  std::string url = (s.network_mode.empty() ? std::string("https://") : s.network_mode) + s.ads_server_host +
-                    kSettingsPath + "?app=" + query_value(s.more_games_app_id) +
+  const std::string where = download_settings_url ? *download_settings_url
+                                                   : (s.network_mode.empty() ? std::string("https://") : s.network_mode) +
+                                                         s.ads_server_host + kSettingsPath;
+  std::string url = where + "?app=" + query_value(s.more_games_app_id) +
                     "&store=" + query_value(s.targetPlatform) +
                     "&version=" + query_value(engine::to_text(get_settings_version())) +
                     "&app_version=" + query_value(s.app_version) +
@@ -184,14 +190,20 @@ void lib_ads_v2::on_settings_updated() {
     unit_listeners_[name] = engine::own(
         app_.rt.events(), app_.rt.events().add(name, [this, unit](const engine::Value& event) { on_unit_event(unit, event); }));
   }
+  if (const auto banners = road_map.find(ad_unit::banner); banners != road_map.end()) {
+    show_banner_border(true, &banners->second.hooks.front());
+    show_pimvel_banner(true);
+  }
   ads_response_listener_.reset();
   ads_response_listener_ = engine::own(
       app_.rt.events(), app_.rt.events().add("ads_response", [this](const engine::Value& event) { app_.utils->print_r(event); }));
 
   if (app::is_true(app_.settings().showAds) || show_rewarded) init_providers();
+  if (simulated_ads)
+    for (auto& [id, record] : providers_data) inject_simulated_ads(record);
   can_serve_ads.emplace();
   const app::Settings& s = app_.settings();
-  set_preload_timer(ad_unit::banner, s.preload_time_banner.value_or(1));
+  set_preload_timer(ad_unit::banner, banner_loaded_once ? 5 : s.preload_time_banner.value_or(1));
   set_preload_timer(ad_unit::interstitial, s.preload_time_interstitial.value_or(17));
   set_preload_timer(ad_unit::video, s.preload_time_video.value_or(20));
   set_preload_timer(ad_unit::panel, s.preload_time_panel.value_or(5));

@@ -131,6 +131,37 @@ TEST(CommandLine, EveryFailureIsOneLineAndStatusTwo) {
   }
 }
 
+// --ads-panel puts the ad library's debug panel above the scenes, in debug builds only.
+TEST(CommandLine, TheAdsPanelShowsInDebugBuildsOnly) {
+  testing_support::TempDir dir;
+  const std::string docs = (dir.path() / "docs").string(), dump = (dir.path() / "dump.json").string();
+  const std::string script = (dir.path() / "dump.script").string();
+  std::ofstream(script) << "wait 100\ndump " << dump << "\nquit\n";
+  const auto run = [&](std::vector<const char*> extra, std::string& error) {
+    std::vector<const char*> args = {"salon", "--headless", "--documents", docs.c_str(), "--resources",
+                                     SALON_TEST_RESOURCE_DIR, "--server", "127.0.0.1:1", "--script", script.c_str()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::ostringstream out, err;
+    const int status = app::run_binary(static_cast<int>(args.size()), args.data(), out, err);
+    error = err.str();
+    return status;
+  };
+  const auto dumped = [&] {
+    std::ifstream in(dump);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  std::string error;
+  ASSERT_EQ(run({"--debug", "--ads-panel"}, error), 0) << error;
+  EXPECT_NE(dumped().find("\"lib_ads_v2_test\""), std::string::npos);
+  EXPECT_NE(dumped().find("\"Download settings\""), std::string::npos);
+  ASSERT_EQ(run({"--debug"}, error), 0) << error;
+  EXPECT_EQ(dumped().find("lib_ads_v2_test"), std::string::npos);
+  EXPECT_EQ(run({"--ads-panel"}, error), 2);
+  EXPECT_NE(error.find("--ads-panel needs --debug"), std::string::npos) << error;
+}
+
 // A resource directory must hold the game's own files; an empty or missing one is named in one line.
 TEST(CommandLine, AResourceDirectoryWithoutTheGamesFilesIsRefused) {
   EXPECT_EQ(app::check_resources(SALON_TEST_RESOURCE_DIR), std::nullopt);
