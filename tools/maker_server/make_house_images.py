@@ -9,13 +9,19 @@ changing a game:
 
 import importlib.util
 import os
-import subprocess
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SPEC = importlib.util.spec_from_file_location("promo_gen", os.path.join(HERE, "../../assets/cross_v2/promo.gen.py"))
-promo = importlib.util.module_from_spec(SPEC)
-SPEC.loader.exec_module(promo)
+
+
+def load(name, path):
+    spec = importlib.util.spec_from_file_location(name, os.path.join(HERE, path))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+promo = load("promo_gen", "../../assets/cross_v2/promo.gen.py")
+render = load("make_promo_images", "make_promo_images.py").render
 INK = promo.INK
 
 # name, title, (light, main, deep) colours, mascot
@@ -70,15 +76,6 @@ def close_button():
     return svg(36, 36, f"""
   <circle cx="18" cy="18" r="16" fill="#ffffff" stroke="{INK}" stroke-width="2.5"/>
   <path d="M11.5 11.5 L24.5 24.5 M24.5 11.5 L11.5 24.5" stroke="{INK}" stroke-width="3.5" stroke-linecap="round"/>""")
-
-
-def render(text, out, scale):
-    with tempfile.NamedTemporaryFile("w", suffix=".svg", delete=False) as f:
-        f.write(text)
-    try:
-        subprocess.run(["rsvg-convert", "--zoom", str(scale), "-o", out, f.name], check=True)
-    finally:
-        os.unlink(f.name)
 
 
 def main():
