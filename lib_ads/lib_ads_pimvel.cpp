@@ -367,12 +367,13 @@ void house_interstitial::on_creative_request(const engine::NetAnswer& answer, co
     return fail("Creative request failed", {}, doc && doc->isObject() ? (*doc)["info"] : engine::Value());
   creative_data = (*doc)["assets"];
   request_id = (*doc)["request_id"];
-  if (creative_data.isObject() && creative_data["sku"].isString()) sku = creative_data["sku"].asString();
+  if (const engine::Value& data = creative_data; data.isObject() && data["sku"].isString()) sku = data["sku"].asString();
   load_template();
 }
 
 void house_interstitial::load_template() {
-  const engine::Value name_value = creative_data.isObject() ? creative_data["template"] : engine::Value();
+  const engine::Value& data = creative_data;
+  const engine::Value name_value = data.isObject() ? data["template"] : engine::Value();
   // The name becomes a file in "xpcache/": only a plain file name will do.
   if (!name_value.isString() || !engine::is_plain_file_name(name_value.asString()))
     return fail("Error: template failed");
@@ -380,7 +381,7 @@ void house_interstitial::load_template() {
   if (app_.utils->fileExists(cache_name(name))) {
     const auto cached = app_.utils->loadTable(cache_name(name));
     const auto version = cached && cached->isObject() ? engine::to_number((*cached)["version"]) : std::nullopt;
-    const auto needed = engine::to_number(creative_data["tpl_version"]);
+    const auto needed = engine::to_number(data["tpl_version"]);
     if (version && needed && *needed <= *version) return queue_assets();
   }
   const std::string url = request_url + "&tpl=" + query_text(name);
@@ -403,7 +404,8 @@ void house_interstitial::on_template_request(const engine::NetAnswer& answer, co
 }
 
 void house_interstitial::queue_assets() {
-  const engine::Value& assets = creative_data["assets"];
+  const engine::Value& data = creative_data;
+  const engine::Value& assets = data["assets"];
   if (!assets.isObject()) return fail("Error: missing assets data");
   const std::string& suffix = network_.image_suffix;
   std::deque<house_asset> queue;
@@ -500,8 +502,8 @@ void house_interstitial::view_gone(const creative_view* gone, bool clicked) {
   if (!view || view.get() != gone) return;
   // The view may be in its own close or destroy: keep it alive until the next show.
   closed_view_ = std::move(view);
-  app_.KEY_EVENT_BLOCKED = false;
   if (leaving_) return;
+  app_.KEY_EVENT_BLOCKED = false;
   if (clicked) notify("clicked");
   notify("closed");
 }
