@@ -93,6 +93,18 @@ TEST_F(HouseTest, FirstLoadFillsTheCacheThenALaterStartMakesOneRequest) {
   EXPECT_EQ(stats("loaded").size(), 2u);
 }
 
+TEST_F(HouseTest, ALoadWhileLoadingStartsAgainAndReportsOnce) {
+  started();
+  house->load_interstitial(pimvel_hook());
+  game->advance(120);  // the creative answered; the template is under way
+  house->load_interstitial(pimvel_hook());
+  game->advance(1500);
+  EXPECT_EQ(statuses(), std::vector<std::string>{"loaded"});
+  EXPECT_EQ(creative_requests().size(), 2u);
+  EXPECT_EQ(stats("loaded").size(), 1u);
+  EXPECT_EQ(cached(), with_suffix("-hd"));
+}
+
 TEST_F(HouseTest, ImagesFetchedAndStoredByTheSuffixRule) {
   struct Case {
     int width, height;
