@@ -81,7 +81,7 @@ TEST(SettingsRun, ProvidersThatTheDocumentNamesAreStartedOnceEachTimeItIsApplied
   EXPECT_TRUE(game.ads().is_provider_ready("admob"));
   EXPECT_FALSE(game.ads().is_provider_ready("applovin"));
   EXPECT_TRUE(game.logged("provider initialization failed: applovin"));
-  EXPECT_FALSE(game.ads().is_provider_ready("pimvel"));  // no house-ad module in this build yet
+  EXPECT_TRUE(game.ads().is_provider_ready("pimvel"));  // the build's own house-ad module
   EXPECT_FALSE(game.ads().is_provider_ready(std::nullopt));
   EXPECT_EQ(game.modules_made, 2);
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tools/maker_server/certificates.hpp"
+#include "tools/maker_server/identity.hpp"
 
 namespace maker_server {
 
@@ -36,6 +37,15 @@ std::optional<std::string> read_file(const fs::path& file) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::optional<Json::Value> parse_json(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::istringstream in(text);
+  std::string errors;
+  if (!Json::parseFromStream(builder, in, &value, &errors)) return std::nullopt;
+  return value;
 }
 
 std::string content_type_of(const fs::path& file) {
@@ -101,12 +111,7 @@ bool has_keys(const Json::Value& when, const RequestRecord& request) {
 // The fixture file answering `request`, or nothing.
 std::optional<fs::path> fixture_for(const fs::path& root, const RequestRecord& request) {
   Json::Value routes;
-  if (const auto text = read_file(root / "routes.json")) {
-    Json::CharReaderBuilder builder;
-    std::istringstream in(*text);
-    std::string errors;
-    if (!Json::parseFromStream(builder, in, &routes, &errors)) routes = Json::Value();
-  }
+  if (const auto text = read_file(root / "routes.json")) routes = parse_json(*text).value_or(Json::Value());
   std::error_code ec;
   if (routes.isObject() && routes.isMember(request.path) && routes[request.path].isArray()) {
     for (const auto& candidate : routes[request.path]) {
@@ -163,6 +168,11 @@ std::string to_json_line(const RequestRecord& record) {
   Json::Value headers(Json::objectValue);
   for (const auto& [k, v] : record.headers) headers[k] = v;
   line["headers"] = headers;
+  if (!record.plain.empty()) {
+    Json::Value plain(Json::objectValue);
+    for (const auto& [k, v] : record.plain) plain[k] = v;
+    line["plain"] = plain;
+  }
   return json_line(line);
 }
 
@@ -191,9 +201,18 @@ struct Server::Impl {
   std::map<std::string, Fault> faults;
   std::vector<RequestRecord> requests;
   std::ofstream log;
+  std::vector<std::string> advertising_ids;  // passphrases of the identity values
 
+  const Fault* fault_for(const RequestRecord& record) const;
   void handle(const httplib::Request& req, httplib::Response& res);
 };
+
+const Fault* Server::Impl::fault_for(const RequestRecord& record) const {
+  for (const auto& [key, value] : record.query)
+    if (const auto it = faults.find(record.path + "?" + key); it != faults.end()) return &it->second;
+  const auto it = faults.find(record.path);
+  return it == faults.end() ? nullptr : &it->second;
+}
 
 void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
   RequestRecord record;
@@ -202,6 +221,9 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
   for (const auto& [k, v] : req.headers)
     if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT")
       record.headers.emplace_back(k, v);
+  for (const char* key : {"aaid", "asku"})
+    if (const std::string sent = record.value(key); !sent.empty())
+      if (auto plain = decipher_with_known_ids(sent, advertising_ids)) record.plain.emplace_back(key, std::move(*plain));
   Fault fault;
   {
     std::lock_guard lock(mutex);
@@ -210,7 +232,7 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
       log << to_json_line(record) << '\n';
       log.flush();
     }
-    if (const auto it = faults.find(record.path); it != faults.end()) fault = it->second;
+    if (const Fault* found = fault_for(record)) fault = *found;
   }
   if (fault.delayMs > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(fault.delayMs));
   if (!fault.redirect.empty()) {
@@ -223,6 +245,11 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
   std::string body = fault.body ? *fault.body : file ? read_file(*file).value_or("") : "not found\n";
   const std::string type = fault.contentType ? *fault.contentType : file ? content_type_of(*file) : "text/plain";
   res.status = fault.status.value_or(file || fault.body ? 200 : 404);
+  if (res.status == 204 || res.status == 304) {
+    // These answers carry no body; one sent anyway would be read as the connection's next answer.
+    res.set_header("Content-Type", type);
+    return;
+  }
 
   if (fault.hugeBytes > 0) {
     const std::size_t total = fault.hugeBytes;
@@ -290,6 +317,13 @@ void Server::start() {
     if (routes.isObject())
       for (const auto& path : routes.getMemberNames()) m.faults[path] = fault_from_json(routes[path]);
   }
+  m.advertising_ids = o.advertisingIds;
+  if (const auto text = read_file(o.fixtures / "house" / "advertising_ids.json")) {
+    const Json::Value ids = parse_json(*text).value_or(Json::Value());
+    if (ids.isArray())
+      for (const auto& id : ids)
+        if (id.isString()) m.advertising_ids.push_back(id.asString());
+  }
   if (!o.requestLog.empty()) {
     m.log.open(o.requestLog, std::ios::app);
     if (!m.log) throw std::runtime_error("cannot write the request log " + o.requestLog.string());
@@ -334,6 +368,13 @@ void Server::clear_faults() {
 std::vector<RequestRecord> Server::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->requests;
+}
+
+std::vector<RequestRecord> Server::requests(const std::string& path) const {
+  std::vector<RequestRecord> out;
+  for (auto& r : requests())
+    if (r.path == path) out.push_back(std::move(r));
+  return out;
 }
 
 }  // namespace maker_server

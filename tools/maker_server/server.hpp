@@ -2,6 +2,9 @@
 // The stand-in of the maker's servers: HTTPS on 127.0.0.1, answers from a fixture folder, per-route
 // faults, and a record of every request. Tests start it in-process; `maker_server` runs it alone.
 //
+// Faults are set per path; "PATH?KEY" applies only to requests of that path whose query has KEY and
+// is tried first (so "/pimvel_xp.php?tpl" reaches only the template requests).
+//
 // Fixtures: "routes.json" in the fixture folder maps a path to its candidate files, tried in order;
 // "{key}" in a candidate is the request's query value of that key, which must be present and a plain
 // name, else the candidate is skipped; {"when": ["key", ...], "file": ...} applies only when those keys
@@ -43,16 +46,22 @@ struct ServerOptions {
   // A given certificate (PEM files); all empty: a throw-away CA and certificate made at start.
   std::filesystem::path certFile, keyFile, caFile;
   std::filesystem::path workDir;     // where the throw-away CA file goes; empty: a fresh temporary folder
+  // Advertising ids whose identity values (`aaid`, `asku`) the server deciphers, besides those listed in
+  // "house/advertising_ids.json" of the fixtures.
+  std::vector<std::string> advertisingIds;
 };
 
 struct RequestRecord {
   std::string path;
   std::vector<std::pair<std::string, std::string>> query;    // in their order, as sent (not decoded)
   std::vector<std::pair<std::string, std::string>> headers;
+  // The identity values deciphered with a known advertising id: {"aaid", plain}, {"asku", plain}.
+  std::vector<std::pair<std::string, std::string>> plain;
   std::string value(const std::string& key) const;            // the first query value of `key`, or ""
 };
 
-// The JSON line of a request: {"path", "query": [[key, value], ...], "headers": {name: value}}.
+// The JSON line of a request: {"path", "query": [[key, value], ...], "headers": {name: value}}, and
+// "plain": {key: value} when identity values were deciphered.
 std::string to_json_line(const RequestRecord& record);
 
 class Server {
@@ -73,6 +82,8 @@ class Server {
   void set_fault(const std::string& path, Fault fault);
   void clear_faults();
   std::vector<RequestRecord> requests() const;
+  // The requests of one path, in their order.
+  std::vector<RequestRecord> requests(const std::string& path) const;
 
  private:
   struct Impl;
