@@ -17,7 +17,7 @@ inline const char* kRichTemplate = R"({
     "type": "portrait",
     "blocks": [{"h": 64}, {"h": 250}, {"h": 0}],
     "items": {
-      "blocker": {"type": "rect", "z": 0, "layer": "back", "color": [0, 0, 0], "touch_id": "block"},
+      "blocker": {"type": "rect", "z": 0, "layer": "back", "color": [0, 0, 0, 0], "touch_id": "block"},
       "background": {"asset": "bg", "z": 1, "layer": "back", "blur": 16},
       "shade": {"type": "rect", "z": 2, "layer": "back", "color": [0.1, 0.05, 0.2, 0.35]},
       "top_bar": {"type": "rect", "z": 3, "h": 64, "position": "relative", "block": 1, "top": true,
