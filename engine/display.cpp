@@ -21,6 +21,30 @@ const char* blend_name(BlendMode mode) {
   return "normal";
 }
 
+namespace {
+struct FilterName {
+  FilterKind kind;
+  const char* name;
+};
+constexpr FilterName kFilterNames[] = {
+    {FilterKind::Blur, "blur"},           {FilterKind::Greyscale, "greyscale"},
+    {FilterKind::Brightness, "brightness"}, {FilterKind::Contrast, "contrast"},
+    {FilterKind::Saturation, "saturation"}, {FilterKind::Invert, "invert"},
+};
+}  // namespace
+
+FilterKind filter_from_name(std::string_view name) {
+  for (const auto& f : kFilterNames)
+    if (name == f.name) return f.kind;
+  return FilterKind::None;
+}
+
+const char* filter_name(FilterKind kind) {
+  for (const auto& f : kFilterNames)
+    if (kind == f.kind) return f.name;
+  return "none";
+}
+
 const char* phase_name(TouchPhase phase) {
   switch (phase) {
     case TouchPhase::Began: return "began";

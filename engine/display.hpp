@@ -35,6 +35,23 @@ enum class BlendMode { Normal, Add, Multiply, Screen };
 BlendMode blend_from_name(std::string_view name);
 const char* blend_name(BlendMode mode);
 
+// Fill filters: applied to the picture of an image (made once and kept, so both renderers draw the
+// same texels) and to the colour of a shape.
+enum class FilterKind : std::uint8_t { None, Blur, Greyscale, Brightness, Contrast, Saturation, Invert };
+// "blur", "greyscale", "brightness", "contrast", "saturation", "invert"; anything else is none.
+FilterKind filter_from_name(std::string_view name);
+const char* filter_name(FilterKind kind);
+
+struct FillFilter {
+  FilterKind kind = FilterKind::None;
+  // Blur: the width of the spread in each direction, in pixels of the plain picture, and the Gaussian's
+  // sigma (0: a sixth of the size). A blurred image keeps its edges: texels beyond them repeat the border.
+  double blur_x = 0, blur_y = 0, sigma_x = 0, sigma_y = 0;
+  // Brightness: added to each channel (-1..1, 0 none); contrast and saturation: the factor (1 none).
+  double amount = 0;
+  bool operator==(const FillFilter&) const = default;
+};
+
 enum class TouchPhase : std::uint8_t { Began, Moved, Ended, Cancelled };
 const char* phase_name(TouchPhase phase);  // "began", "moved", "ended", "cancelled"
 // The touch is over: it ended or was cancelled.
@@ -69,6 +86,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   BlendMode blendMode = BlendMode::Normal;
   Color fill{1, 1, 1, 1};    // fill of shapes; tint of images and texts
   Color stroke{0, 0, 0, 1};  // stroke of shapes and lines
+  FillFilter fillFilter;     // of images and shapes
   double strokeWidth = 0;
   std::string name;  // shown in dumps; scenes look objects up by it
   std::string id;

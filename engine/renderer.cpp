@@ -11,6 +11,7 @@
 
 #include "engine/render/backend.hpp"
 #include "engine/render/draw_list.hpp"
+#include "engine/render/filters.hpp"
 #include "engine/render/picture_cache.hpp"
 #include "engine/render/text_cache.hpp"
 #include "engine/runtime.hpp"
@@ -55,6 +56,7 @@ struct Renderer::Impl final : render::DrawSources {
   std::unique_ptr<render::Backend> backend;
   render::PictureCache& cache = render::PictureCache::shared();
   render::TextCache texts;
+  render::FilteredPictures filtered_pictures;
   render::DrawList main, shot;
 
   // The pictures this renderer draws, held so the process's cache cannot let them go meanwhile.
@@ -98,6 +100,11 @@ struct Renderer::Impl final : render::DrawSources {
     return held.picture.get();
   }
 
+  const render::Picture* filtered(const render::Picture& source, const FillFilter& filter,
+                                  double pixel_ratio) override {
+    return filtered_pictures.get(source, filter, pixel_ratio);
+  }
+
   const render::Picture* text(const Text& t) override { return texts.picture(t, screen.scale); }
   const render::BitmapFont& bitmap_font(const std::string& name) override { return texts.bitmap_font(name); }
 
@@ -107,6 +114,7 @@ struct Renderer::Impl final : render::DrawSources {
   }
 
   void let_go_of_unused() {
+    filtered_pictures.let_go_of_unused(kUnusedFrames);
     if (++frame % 60 != 0) return;
     for (auto it = pictures.begin(); it != pictures.end();) {
       if (frame - it->second.used > kUnusedFrames)

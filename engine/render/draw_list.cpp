@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/particles.hpp"
+#include "engine/render/filters.hpp"
 
 namespace engine::render {
 
@@ -18,6 +19,11 @@ Colour premultiplied(const Color& c, double alpha) {
   const double a = std::clamp(c.a * alpha, 0.0, 1.0);
   const auto u8 = [](double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
   return {u8(c.r * a), u8(c.g * a), u8(c.b * a), u8(a)};
+}
+
+// A shape's fill after its fill filter.
+Color fill_of(const DisplayObject& o) {
+  return o.fillFilter.kind == FilterKind::None ? o.fill : filter_color(o.fill, o.fillFilter);
 }
 
 struct Uv {
@@ -170,6 +176,7 @@ class Builder {
 
   void draw_image(const ImageRect& img, const Affine& t, double alpha, const Clip& clip) {
     const Picture* pic = sources_.picture(img.file());
+    if (pic && img.fillFilter.kind != FilterKind::None) pic = sources_.filtered(*pic, img.fillFilter, img.pixel_ratio());
     if (!pic) return;
     Uv uv{0, 0, 1, 1};
     if (img.frame && pic->w > 0 && pic->h > 0) {
@@ -184,7 +191,7 @@ class Builder {
 
   void draw_rect(const DisplayObject& r, const Affine& t, double alpha, const Clip& clip) {
     const Bounds box = r.local_box();
-    if (r.fill.a * alpha > 0) quad(command(nullptr, r.blendMode, clip), t, box, premultiplied(r.fill, alpha));
+    if (r.fill.a * alpha > 0) quad(command(nullptr, r.blendMode, clip), t, box, premultiplied(fill_of(r), alpha));
     if (r.strokeWidth > 0 && r.stroke.a * alpha > 0) {
       const double h = r.strokeWidth / 2;
       const Bounds outer{box.xMin - h, box.yMin - h, box.xMax + h, box.yMax + h};
@@ -202,7 +209,7 @@ class Builder {
     const double r = circle.radius(), h = circle.strokeWidth / 2;
     const int n = circle_segments(t, r + h);
     if (circle.fill.a * alpha > 0 && r > 0)
-      disc(command(nullptr, circle.blendMode, clip), t, 0, 0, r, n, premultiplied(circle.fill, alpha));
+      disc(command(nullptr, circle.blendMode, clip), t, 0, 0, r, n, premultiplied(fill_of(circle), alpha));
     if (h > 0 && circle.stroke.a * alpha > 0)
       ring(command(nullptr, circle.blendMode, clip), t, std::max(0.0, r - h), r + h, n,
            premultiplied(circle.stroke, alpha));

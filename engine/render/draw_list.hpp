@@ -56,6 +56,8 @@ class DrawSources {
   virtual ~DrawSources() = default;
   // A picture file (full path); null when it cannot be drawn.
   virtual const Picture* picture(const std::string& file) = 0;
+  // `source` through a fill filter (never FilterKind::None); `pixel_ratio` as the image's.
+  virtual const Picture* filtered(const Picture& source, const FillFilter& filter, double pixel_ratio) = 0;
   // A TTF text's picture at the current scale (white glyphs); null for an empty text or no font.
   virtual const Picture* text(const Text& text) = 0;
   virtual const BitmapFont& bitmap_font(const std::string& name) = 0;

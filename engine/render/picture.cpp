@@ -6,36 +6,23 @@
 namespace engine::render {
 
 namespace {
-std::atomic<std::uint64_t> next_id{1};
-}  // namespace
 
-Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch) {
-  Picture p;
-  p.w = std::max(0, w);
-  p.h = std::max(0, h);
+std::atomic<std::uint64_t> next_id{1};
+
+// Gives a picture whose texels are in place a fresh id and its visible boxes.
+void finish_picture(Picture& p) {
   p.id = next_id.fetch_add(1, std::memory_order_relaxed);
-  p.pixels.resize(static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h));
   p.x0 = p.w;
   p.y0 = p.h;
+  p.x1 = p.y1 = 0;
   const std::size_t bands = static_cast<std::size_t>((p.h + Picture::kBandRows - 1) / Picture::kBandRows);
   p.band_x0.assign(bands, static_cast<std::uint16_t>(p.w));
   p.band_x1.assign(bands, 0);
   for (int y = 0; y < p.h; ++y) {
-    const std::uint32_t* in = argb + static_cast<std::ptrdiff_t>(y) * pitch;
-    std::uint32_t* out = p.pixels.data() + static_cast<std::ptrdiff_t>(y) * p.w;
+    const std::uint32_t* row = p.pixels.data() + static_cast<std::ptrdiff_t>(y) * p.w;
     int first = p.w, last = -1;
     for (int x = 0; x < p.w; ++x) {
-      const std::uint32_t c = in[x], a = c >> 24;
-      if (a == 0) {
-        out[x] = 0;
-        continue;
-      }
-      // Each channel times alpha / 255, rounded.
-      const auto mul = [a](std::uint32_t v) {
-        const std::uint32_t t = v * a + 128;
-        return (t + (t >> 8)) >> 8;
-      };
-      out[x] = (a << 24) | (mul((c >> 16) & 0xFF) << 16) | (mul((c >> 8) & 0xFF) << 8) | mul(c & 0xFF);
+      if ((row[x] >> 24) == 0) continue;
       first = std::min(first, x);
       last = x;
     }
@@ -52,6 +39,39 @@ Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch) {
   if (p.x1 <= p.x0 || p.y1 <= p.y0) p.x0 = p.y0 = p.x1 = p.y1 = 0;
   for (std::size_t b = 0; b < p.band_x0.size(); ++b)
     if (p.band_x1[b] <= p.band_x0[b]) p.band_x0[b] = p.band_x1[b] = 0;
+}
+
+}  // namespace
+
+Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch) {
+  Picture p;
+  p.w = std::max(0, w);
+  p.h = std::max(0, h);
+  p.pixels.resize(static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h));
+  for (int y = 0; y < p.h; ++y) {
+    const std::uint32_t* in = argb + static_cast<std::ptrdiff_t>(y) * pitch;
+    std::uint32_t* out = p.pixels.data() + static_cast<std::ptrdiff_t>(y) * p.w;
+    for (int x = 0; x < p.w; ++x) {
+      const std::uint32_t c = in[x], a = c >> 24;
+      // Each channel times alpha / 255, rounded.
+      const auto mul = [a](std::uint32_t v) {
+        const std::uint32_t t = v * a + 128;
+        return (t + (t >> 8)) >> 8;
+      };
+      out[x] = a == 0 ? 0 : (a << 24) | (mul((c >> 16) & 0xFF) << 16) | (mul((c >> 8) & 0xFF) << 8) | mul(c & 0xFF);
+    }
+  }
+  finish_picture(p);
+  return p;
+}
+
+Picture make_premultiplied_picture(std::vector<std::uint32_t> pixels, int w, int h) {
+  Picture p;
+  p.w = std::max(0, w);
+  p.h = std::max(0, h);
+  pixels.resize(static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h));
+  p.pixels = std::move(pixels);
+  finish_picture(p);
   return p;
 }
 

@@ -25,5 +25,7 @@ struct Picture {
 // Takes plain (not premultiplied) ARGB rows `pitch` pixels apart: premultiplies them into a new
 // picture with a fresh id and its visible box.
 Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch);
+// Takes w x h premultiplied ARGB texels as they are: a new picture with a fresh id and its visible box.
+Picture make_premultiplied_picture(std::vector<std::uint32_t> pixels, int w, int h);
 
 }  // namespace engine::render

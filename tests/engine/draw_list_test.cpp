@@ -30,6 +30,7 @@ class Sources final : public engine::render::DrawSources {
     const auto it = pictures.find(file);
     return it == pictures.end() ? nullptr : &it->second;
   }
+  const Picture* filtered(const Picture& source, const engine::FillFilter&, double) override { return &source; }
   const Picture* text(const engine::Text&) override { return nullptr; }
   const engine::render::BitmapFont& bitmap_font(const std::string&) override { return none; }
   engine::render::BitmapFont none;
