@@ -50,7 +50,7 @@ class ad_adapter : public ad_provider {
   // The listener of the native event on the global bus: the record is dumped, checked for the
   // network's `name` and `provider`, and a mapped (type, status) logs its analytics action and sends
   // its unit event {name, provider, action, success?, info?, _event}. Anything else is dropped.
-  void on_adsRequest(const engine::Value& event);
+  virtual void on_adsRequest(const engine::Value& event);
 
   // The cached answer of the rewarded-video readiness; absent (not ready) at load.
   std::optional<bool> rewarded_video_preloaded;

@@ -34,6 +34,8 @@ struct adapter_case {
   std::vector<mapped_status> table;
   std::map<std::string, std::string> show_actions;  // analytics of shows with nothing loaded, by operation
   std::map<std::string, std::vector<std::string>> system_calls;  // backend calls by system event
+  bool loads_need_ids = true;    // a load without its ad unit id (or zone) does nothing
+  bool readiness_asked = false;  // rewarded readiness is the plugin's answer at each call, not a cached flag
 };
 
 inline void PrintTo(const adapter_case& c, std::ostream* os) { *os << c.label; }
@@ -94,11 +96,14 @@ class adapter_game {
   std::size_t seen_ = 0;
 };
 
-// A hook of the given type, with or without its ad unit id.
+// A hook of the given type, with or without its ad unit id (and the zone some networks load by).
 inline ads::hook hook_of(const std::string& type, bool with_pid = true) {
   ads::hook h;
   h.ty = type;
-  if (with_pid) h.pid = "unit-1";
+  if (with_pid) {
+    h.pid = "unit-1";
+    h.sid = "zone-1";
+  }
   return h;
 }
 

@@ -4,7 +4,9 @@
 // A new adapter joins with a row in kCases.
 #include <gtest/gtest.h>
 
+#include "lib_ads/lib_ads_adcolony.hpp"
 #include "lib_ads/lib_ads_admob.hpp"
+#include "lib_ads/lib_ads_applovin.hpp"
 #include "native/ad_plugins.hpp"
 #include "tests/lib_ads/adapter_contract.hpp"
 
@@ -50,6 +52,59 @@ const std::vector<mapped_status> kAdmobTable = {
     {"rewardedVideo", "left_app", "rewarded_clicked", std::nullopt, std::nullopt, std::nullopt},
 };
 
+// Pieces of the other networks' tables, each as its network's Part gives it.
+std::vector<mapped_status> join(std::initializer_list<std::vector<mapped_status>> parts) {
+  std::vector<mapped_status> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+// Interstitial loads and a plain close, the noads with or without the native info.
+std::vector<mapped_status> interstitial_loads(bool info = true) {
+  return {{"interstitial", "loaded", "interstitial_loaded", "interstitial_event", "preload", true},
+          {"interstitial", "noads", "interstitial_noads", "interstitial_event", "preload", false, info}};
+}
+const std::vector<mapped_status> kInterstitialClosedClicked = {
+    {"interstitial", "closed", "interstitial_closed", "interstitial_event", "closed", std::nullopt},
+    {"interstitial", "clicked", "interstitial_clicked", std::nullopt, std::nullopt, std::nullopt}};
+std::vector<mapped_status> interstitial_shown(const std::string& status) {
+  return {{"interstitial", status, "interstitial_displayed", "interstitial_event", "displayed", std::nullopt}};
+}
+const std::vector<mapped_status> kBannerRows = {
+    {"banner", "loaded", "banner_loaded", "banner_event", "show", true},
+    {"banner", "noads", "banner_noads", "banner_event", "show", false},
+    {"banner", "clicked", "banner_clicked", std::nullopt, std::nullopt, std::nullopt}};
+const std::vector<mapped_status> kRewardedLoads = {
+    {"rewardedVideo", "loaded", "rewarded_loaded", "video_event", "preload", true},
+    {"rewardedVideo", "noads", "rewarded_noads", "video_event", "preload", false}};
+const mapped_status kRewardedStarted{"rewardedVideo", "show_video_started", "rewarded_displayed", "video_event",
+                                     "displayed", std::nullopt};
+const mapped_status kRewardedFinished{"rewardedVideo", "show_video_finished", "rewarded_finished", "video_event",
+                                      "playback_ended", true};
+const mapped_status kRewardedError{"rewardedVideo", "show_video_error", "rewarded_error", "video_event",
+                                   "playback_ended", false};
+const mapped_status kRewardedAborted{"rewardedVideo", "show_video_aborted", "rewarded_aborted", "video_event",
+                                     "playback_ended", false};
+const mapped_status kRewardedClicked{"rewardedVideo", "clicked", "rewarded_clicked", std::nullopt, std::nullopt,
+                                     std::nullopt};
+
+const std::vector<mapped_status> kAdcolonyTable =
+    join({interstitial_loads(), kInterstitialClosedClicked, interstitial_shown("opened"), kRewardedLoads,
+          {kRewardedStarted, kRewardedFinished, kRewardedError, kRewardedAborted, kRewardedClicked}});
+const std::vector<mapped_status> kApplovinTable =
+    join({interstitial_loads(), kInterstitialClosedClicked, interstitial_shown("displayed"), kRewardedLoads,
+          {kRewardedStarted, kRewardedFinished, kRewardedError, kRewardedClicked}});
+
+template <class Adapter>
+std::shared_ptr<ads::ad_adapter> make(app::App& app, ads::lib_ads_utils& utils) {
+  return std::make_shared<Adapter>(app, utils);
+}
+std::function<std::vector<std::string>(ads_test::Game&)> plugin_of(std::string network) {
+  return [network](ads_test::Game& g) { return plugin_calls(g, network); };
+}
+// Adapters whose system events only print.
+const std::map<std::string, std::vector<std::string>> kSystemEventsPrintOnly = {
+    {"applicationSuspend", {}}, {"applicationResume", {}}, {"applicationExit", {}}, {"applicationStart", {}}};
+
 std::shared_ptr<ads::ad_adapter> make_admob(app::App& app, ads::lib_ads_utils& utils) {
   return std::make_shared<ads::lib_ads_admob>(app, utils);
 }
@@ -64,6 +119,10 @@ const std::map<std::string, std::string> kAdmobShows = {{"show_interstitial", "i
                                                         {"show_rewarded_video", "rewarded_show"}};
 
 const std::vector<adapter_case> kCases = {
+    {"adcolony_plugin", "adcolony", "AdColonyEvent", "play", nullptr, make<ads::lib_ads_adcolony>,
+     plugin_of("adcolony"), kAdcolonyTable, kAdmobShows, kSystemEventsPrintOnly, true, true},
+    {"adcolony_itunes_plugin", "adcolony", "AdColonyEvent", "itunes", nullptr, make<ads::lib_ads_adcolony>,
+     plugin_of("adcolony"), kAdcolonyTable, kAdmobShows, kSystemEventsPrintOnly, true, true},
     {"admob_plugin", "admob", "AdmobEvent", "play", nullptr, make_admob,
      [](ads_test::Game& g) { return plugin_calls(g, "admob"); }, kAdmobTable, kAdmobShows,
      {{"applicationSuspend", {}}, {"applicationResume", {"is_video_loaded()"}}, {"applicationExit", {}},
@@ -80,6 +139,10 @@ const std::vector<adapter_case> kCases = {
       {"applicationResume", {"Admob(\"on_resume\")", "Admob(\"isVideoLoaded\", null, null, null, null)"}},
       {"applicationExit", {"Admob(\"on_destroy\")"}},
       {"applicationStart", {}}}},
+    {"applovin_plugin", "applovin", "ApplovinEvent", "play", nullptr, make<ads::lib_ads_applovin>,
+     plugin_of("applovin"), kApplovinTable, kAdmobShows, {}, false, true},
+    {"applovin_itunes_plugin", "applovin", "ApplovinEvent", "itunes", nullptr, make<ads::lib_ads_applovin>,
+     plugin_of("applovin"), kApplovinTable, kAdmobShows, {}, false, true},
 };
 
 class AdapterContract : public testing::TestWithParam<adapter_case> {
@@ -147,6 +210,7 @@ TEST_P(AdapterContract, ASecondInitStartsNothingAndListensOnce) {
 }
 
 TEST_P(AdapterContract, LoadsWithoutAnAdUnitIdDoNothing) {
+  if (!GetParam().loads_need_ids) GTEST_SKIP() << "this network's loads carry no ids";
   const auto before = game->backend_calls();
   const ads::hook none = hook_of("interstitial", false);
   if (adapter().offers(ads::ad_operation::load_interstitial)) adapter().load_interstitial(none);
@@ -177,6 +241,15 @@ TEST_P(AdapterContract, ReadinessFollowsLoadsAndShows) {
   const ads::hook h = hook_of("rewarded_video");
   if (!adapter().offers(ads::ad_operation::is_rewarded_video_ready)) GTEST_SKIP() << "no rewarded videos";
   EXPECT_FALSE(adapter().is_rewarded_video_ready(h));
+  if (GetParam().readiness_asked) {
+    adapter().load_rewarded_video(h);
+    EXPECT_FALSE(adapter().is_rewarded_video_ready(h)) << "not before the network answers";
+    game->game.advance(1000);
+    EXPECT_TRUE(adapter().is_rewarded_video_ready(h));
+    adapter().show_rewarded_video(h);
+    EXPECT_FALSE(adapter().is_rewarded_video_ready(h)) << "the shown video is used up";
+    return;
+  }
   game->feed("rewardedVideo", "loaded");
   EXPECT_TRUE(adapter().is_rewarded_video_ready(h));
   adapter().show_rewarded_video(h);
