@@ -3,6 +3,8 @@
 #include "lib_ads/lib_ads_adcolony.hpp"
 #include "lib_ads/lib_ads_admob.hpp"
 #include "lib_ads/lib_ads_applovin.hpp"
+#include "lib_ads/lib_ads_avocarrot.hpp"
+#include "lib_ads/lib_ads_inmobi.hpp"
 #include "lib_ads/lib_ads_pimvel.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
 
@@ -14,6 +16,8 @@ void lib_ads_v2::provide_build_modules() {
   provide_module("lib_ads.lib_ads_adcolony", [this] { return std::make_shared<lib_ads_adcolony>(app_, utils); });
   provide_module("lib_ads.lib_ads_admob", [this] { return std::make_shared<lib_ads_admob>(app_, utils); });
   provide_module("lib_ads.lib_ads_applovin", [this] { return std::make_shared<lib_ads_applovin>(app_, utils); });
+  provide_module("lib_ads.lib_ads_avocarrot", [this] { return std::make_shared<lib_ads_avocarrot>(app_, utils); });
+  provide_module("lib_ads.lib_ads_inmobi", [this] { return std::make_shared<lib_ads_inmobi>(app_, utils); });
 }
 
 }  // namespace ads

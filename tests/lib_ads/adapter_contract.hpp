@@ -36,6 +36,7 @@ struct adapter_case {
   std::map<std::string, std::vector<std::string>> system_calls;  // backend calls by system event
   bool loads_need_ids = true;    // a load without its ad unit id (or zone) does nothing
   bool readiness_asked = false;  // rewarded readiness is the plugin's answer at each call, not a cached flag
+  std::vector<std::pair<std::string, std::string>> dropped = {};  // (type, status) its plugin sends but it ignores
 };
 
 inline void PrintTo(const adapter_case& c, std::ostream* os) { *os << c.label; }

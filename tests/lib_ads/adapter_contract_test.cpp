@@ -7,6 +7,8 @@
 #include "lib_ads/lib_ads_adcolony.hpp"
 #include "lib_ads/lib_ads_admob.hpp"
 #include "lib_ads/lib_ads_applovin.hpp"
+#include "lib_ads/lib_ads_avocarrot.hpp"
+#include "lib_ads/lib_ads_inmobi.hpp"
 #include "native/ad_plugins.hpp"
 #include "tests/lib_ads/adapter_contract.hpp"
 
@@ -94,6 +96,13 @@ const std::vector<mapped_status> kApplovinTable =
     join({interstitial_loads(), kInterstitialClosedClicked, interstitial_shown("displayed"), kRewardedLoads,
           {kRewardedStarted, kRewardedFinished, kRewardedError, kRewardedClicked}});
 
+const std::vector<mapped_status> kAvocarrotTable =
+    join({interstitial_loads(), kInterstitialClosedClicked, interstitial_shown("displayed"), kBannerRows,
+          kRewardedLoads, {kRewardedStarted, kRewardedFinished, kRewardedAborted, kRewardedClicked}});
+const std::vector<mapped_status> kInmobiTable =
+    join({interstitial_loads(), kInterstitialClosedClicked, interstitial_shown("opened"), kBannerRows, kRewardedLoads,
+          {kRewardedStarted, kRewardedFinished, kRewardedError, kRewardedAborted, kRewardedClicked}});
+
 template <class Adapter>
 std::shared_ptr<ads::ad_adapter> make(app::App& app, ads::lib_ads_utils& utils) {
   return std::make_shared<Adapter>(app, utils);
@@ -101,6 +110,9 @@ std::shared_ptr<ads::ad_adapter> make(app::App& app, ads::lib_ads_utils& utils) 
 std::function<std::vector<std::string>(ads_test::Game&)> plugin_of(std::string network) {
   return [network](ads_test::Game& g) { return plugin_calls(g, network); };
 }
+const std::vector<std::pair<std::string, std::string>> kApplovinDropped = {
+    {"interstitial", "opened"}, {"rewardedVideo", "show_video_aborted"}, {"rewardedVideo", "left_app"},
+    {"banner", "loaded"}};
 // Adapters whose system events only print.
 const std::map<std::string, std::vector<std::string>> kSystemEventsPrintOnly = {
     {"applicationSuspend", {}}, {"applicationResume", {}}, {"applicationExit", {}}, {"applicationStart", {}}};
@@ -120,9 +132,11 @@ const std::map<std::string, std::string> kAdmobShows = {{"show_interstitial", "i
 
 const std::vector<adapter_case> kCases = {
     {"adcolony_plugin", "adcolony", "AdColonyEvent", "play", nullptr, make<ads::lib_ads_adcolony>,
-     plugin_of("adcolony"), kAdcolonyTable, kAdmobShows, kSystemEventsPrintOnly, true, true},
+     plugin_of("adcolony"), kAdcolonyTable, kAdmobShows, kSystemEventsPrintOnly, true, true,
+     {{"banner", "loaded"}, {"rewardedVideo", "left_app"}}},
     {"adcolony_itunes_plugin", "adcolony", "AdColonyEvent", "itunes", nullptr, make<ads::lib_ads_adcolony>,
-     plugin_of("adcolony"), kAdcolonyTable, kAdmobShows, kSystemEventsPrintOnly, true, true},
+     plugin_of("adcolony"), kAdcolonyTable, kAdmobShows, kSystemEventsPrintOnly, true, true,
+     {{"banner", "loaded"}, {"rewardedVideo", "left_app"}, {"init", "success"}}},
     {"admob_plugin", "admob", "AdmobEvent", "play", nullptr, make_admob,
      [](ads_test::Game& g) { return plugin_calls(g, "admob"); }, kAdmobTable, kAdmobShows,
      {{"applicationSuspend", {}}, {"applicationResume", {"is_video_loaded()"}}, {"applicationExit", {}},
@@ -140,9 +154,17 @@ const std::vector<adapter_case> kCases = {
       {"applicationExit", {"Admob(\"on_destroy\")"}},
       {"applicationStart", {}}}},
     {"applovin_plugin", "applovin", "ApplovinEvent", "play", nullptr, make<ads::lib_ads_applovin>,
-     plugin_of("applovin"), kApplovinTable, kAdmobShows, {}, false, true},
+     plugin_of("applovin"), kApplovinTable, kAdmobShows, {}, false, true, kApplovinDropped},
     {"applovin_itunes_plugin", "applovin", "ApplovinEvent", "itunes", nullptr, make<ads::lib_ads_applovin>,
-     plugin_of("applovin"), kApplovinTable, kAdmobShows, {}, false, true},
+     plugin_of("applovin"), kApplovinTable, kAdmobShows, {}, false, true, kApplovinDropped},
+    {"avocarrot_plugin", "avocarrot", "AvocarrotEvent", "play", nullptr, make<ads::lib_ads_avocarrot>,
+     plugin_of("avocarrot"), kAvocarrotTable, kAdmobShows, kSystemEventsPrintOnly, true, true,
+     {{"interstitial", "opened"}, {"rewardedVideo", "show_video_error"}, {"rewardedVideo", "left_app"}}},
+    {"inmobi_plugin", "inmobi", "InMobiEvent", "play", nullptr, make<ads::lib_ads_inmobi>, plugin_of("inmobi"),
+     kInmobiTable, kAdmobShows, kSystemEventsPrintOnly, true, true, {{"rewardedVideo", "left_app"}}},
+    {"inmobi_itunes_plugin", "inmobi", "InMobiEvent", "itunes", nullptr, make<ads::lib_ads_inmobi>,
+     plugin_of("inmobi"), kInmobiTable, kAdmobShows, kSystemEventsPrintOnly, true, true,
+     {{"interstitial", "displayed"}, {"rewardedVideo", "left_app"}}},
 };
 
 class AdapterContract : public testing::TestWithParam<adapter_case> {
@@ -195,6 +217,7 @@ TEST_P(AdapterContract, DropsRecordsThatAreNotItsOwn) {
   game->feed("panelView", "loaded");
   game->feed("interstitial", "no_such_status");
   game->feed("banner", "show_video_finished");
+  for (const auto& [type, status] : c.dropped) game->feed(type, status);
   EXPECT_TRUE(game->events.empty());
   EXPECT_TRUE(game->take_analytics().empty());
 }

@@ -130,7 +130,8 @@ TEST(ShowInterstitial, AShownHookIsBookedAndTheBannerAndPanelFlagsSet) {
 
 TEST(ShowInterstitial, AnAllowedDecisionWithoutAReadyProviderStampsTheTimeAndRefuses) {
   Served s;
-  s.apply(entry("inmobi", 1));  // no module in this build
+  s.ads().provide_module("lib_ads.lib_ads_inmobi", [] { return nullptr; });  // no module in this build
+  s.apply(entry("inmobi", 1));
   s.loaded();
   s.ads().was_tried_before = true;
   s.ads().global_last_ad_shown = s.now() - 100;
