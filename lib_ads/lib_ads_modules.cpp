@@ -4,6 +4,8 @@
 #include "lib_ads/lib_ads_admob.hpp"
 #include "lib_ads/lib_ads_applovin.hpp"
 #include "lib_ads/lib_ads_avocarrot.hpp"
+#include "lib_ads/lib_ads_chartboost.hpp"
+#include "lib_ads/lib_ads_fyber.hpp"
 #include "lib_ads/lib_ads_inmobi.hpp"
 #include "lib_ads/lib_ads_pimvel.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
@@ -17,6 +19,8 @@ void lib_ads_v2::provide_build_modules() {
   provide_module("lib_ads.lib_ads_admob", [this] { return std::make_shared<lib_ads_admob>(app_, utils); });
   provide_module("lib_ads.lib_ads_applovin", [this] { return std::make_shared<lib_ads_applovin>(app_, utils); });
   provide_module("lib_ads.lib_ads_avocarrot", [this] { return std::make_shared<lib_ads_avocarrot>(app_, utils); });
+  provide_module("lib_ads.lib_ads_chartboost", [this] { return std::make_shared<lib_ads_chartboost>(app_, utils); });
+  provide_module("lib_ads.lib_ads_fyber", [this] { return std::make_shared<lib_ads_fyber>(app_, utils); });
   provide_module("lib_ads.lib_ads_inmobi", [this] { return std::make_shared<lib_ads_inmobi>(app_, utils); });
 }
 

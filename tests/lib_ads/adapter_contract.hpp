@@ -23,6 +23,10 @@ struct mapped_status {
   bool info = false;  // the native `info` is passed on
 };
 
+// How an adapter answers the rewarded readiness: from the flag the native records keep, by asking the
+// plugin at each call, or never ready (a backend without rewarded videos).
+enum class readiness_kind { cached, asked, never };
+
 struct adapter_case {
   std::string label;  // the path, for the test names: "admob_plugin"
   std::string network, event_name;
@@ -35,7 +39,7 @@ struct adapter_case {
   std::map<std::string, std::string> show_actions;  // analytics of shows with nothing loaded, by operation
   std::map<std::string, std::vector<std::string>> system_calls;  // backend calls by system event
   bool loads_need_ids = true;    // a load without its ad unit id (or zone) does nothing
-  bool readiness_asked = false;  // rewarded readiness is the plugin's answer at each call, not a cached flag
+  readiness_kind readiness = readiness_kind::cached;
   std::vector<std::pair<std::string, std::string>> dropped = {};  // (type, status) its plugin sends but it ignores
 };
 

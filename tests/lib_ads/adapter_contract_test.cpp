@@ -8,6 +8,8 @@
 #include "lib_ads/lib_ads_admob.hpp"
 #include "lib_ads/lib_ads_applovin.hpp"
 #include "lib_ads/lib_ads_avocarrot.hpp"
+#include "lib_ads/lib_ads_chartboost.hpp"
+#include "lib_ads/lib_ads_fyber.hpp"
 #include "lib_ads/lib_ads_inmobi.hpp"
 #include "native/ad_plugins.hpp"
 #include "tests/lib_ads/adapter_contract.hpp"
@@ -103,6 +105,17 @@ const std::vector<mapped_status> kInmobiTable =
     join({interstitial_loads(), kInterstitialClosedClicked, interstitial_shown("opened"), kBannerRows, kRewardedLoads,
           {kRewardedStarted, kRewardedFinished, kRewardedError, kRewardedAborted, kRewardedClicked}});
 
+const std::vector<mapped_status> kChartboostTable =
+    join({interstitial_loads(false), kInterstitialClosedClicked, interstitial_shown("opened"), kRewardedLoads,
+          {kRewardedStarted, kRewardedFinished, kRewardedError, kRewardedAborted, kRewardedClicked}});
+const std::vector<mapped_status> kFyberTable = join(
+    {interstitial_loads(),
+     {{"interstitial", "show_interstitial_error", "interstitial_error", "interstitial_event", "closed", std::nullopt},
+      {"interstitial", "show_interstitial_closed", "interstitial_closed", "interstitial_event", "closed", std::nullopt},
+      {"interstitial", "show_interstitial_clicked", "interstitial_clicked", std::nullopt, std::nullopt, std::nullopt}},
+     interstitial_shown("displayed"), kBannerRows, kRewardedLoads,
+     {kRewardedStarted, kRewardedFinished, kRewardedError, kRewardedAborted}});
+
 template <class Adapter>
 std::shared_ptr<ads::ad_adapter> make(app::App& app, ads::lib_ads_utils& utils) {
   return std::make_shared<Adapter>(app, utils);
@@ -113,6 +126,12 @@ std::function<std::vector<std::string>(ads_test::Game&)> plugin_of(std::string n
 const std::vector<std::pair<std::string, std::string>> kApplovinDropped = {
     {"interstitial", "opened"}, {"rewardedVideo", "show_video_aborted"}, {"rewardedVideo", "left_app"},
     {"banner", "loaded"}};
+constexpr auto kAsked = adapter_test::readiness_kind::asked;
+const std::vector<std::pair<std::string, std::string>> kChartboostDropped = {
+    {"banner", "loaded"}, {"rewardedVideo", "left_app"}};
+const std::vector<std::pair<std::string, std::string>> kFyberDropped = {
+    {"interstitial", "opened"}, {"interstitial", "closed"}, {"interstitial", "clicked"}, {"rewardedVideo", "clicked"},
+    {"rewardedVideo", "left_app"}};
 // Adapters whose system events only print.
 const std::map<std::string, std::vector<std::string>> kSystemEventsPrintOnly = {
     {"applicationSuspend", {}}, {"applicationResume", {}}, {"applicationExit", {}}, {"applicationStart", {}}};
@@ -132,10 +151,10 @@ const std::map<std::string, std::string> kAdmobShows = {{"show_interstitial", "i
 
 const std::vector<adapter_case> kCases = {
     {"adcolony_plugin", "adcolony", "AdColonyEvent", "play", nullptr, make<ads::lib_ads_adcolony>,
-     plugin_of("adcolony"), kAdcolonyTable, kAdmobShows, kSystemEventsPrintOnly, true, true,
+     plugin_of("adcolony"), kAdcolonyTable, kAdmobShows, kSystemEventsPrintOnly, true, kAsked,
      {{"banner", "loaded"}, {"rewardedVideo", "left_app"}}},
     {"adcolony_itunes_plugin", "adcolony", "AdColonyEvent", "itunes", nullptr, make<ads::lib_ads_adcolony>,
-     plugin_of("adcolony"), kAdcolonyTable, kAdmobShows, kSystemEventsPrintOnly, true, true,
+     plugin_of("adcolony"), kAdcolonyTable, kAdmobShows, kSystemEventsPrintOnly, true, kAsked,
      {{"banner", "loaded"}, {"rewardedVideo", "left_app"}, {"init", "success"}}},
     {"admob_plugin", "admob", "AdmobEvent", "play", nullptr, make_admob,
      [](ads_test::Game& g) { return plugin_calls(g, "admob"); }, kAdmobTable, kAdmobShows,
@@ -154,16 +173,37 @@ const std::vector<adapter_case> kCases = {
       {"applicationExit", {"Admob(\"on_destroy\")"}},
       {"applicationStart", {}}}},
     {"applovin_plugin", "applovin", "ApplovinEvent", "play", nullptr, make<ads::lib_ads_applovin>,
-     plugin_of("applovin"), kApplovinTable, kAdmobShows, {}, false, true, kApplovinDropped},
+     plugin_of("applovin"), kApplovinTable, kAdmobShows, {}, false, kAsked, kApplovinDropped},
     {"applovin_itunes_plugin", "applovin", "ApplovinEvent", "itunes", nullptr, make<ads::lib_ads_applovin>,
-     plugin_of("applovin"), kApplovinTable, kAdmobShows, {}, false, true, kApplovinDropped},
+     plugin_of("applovin"), kApplovinTable, kAdmobShows, {}, false, kAsked, kApplovinDropped},
     {"avocarrot_plugin", "avocarrot", "AvocarrotEvent", "play", nullptr, make<ads::lib_ads_avocarrot>,
-     plugin_of("avocarrot"), kAvocarrotTable, kAdmobShows, kSystemEventsPrintOnly, true, true,
+     plugin_of("avocarrot"), kAvocarrotTable, kAdmobShows, kSystemEventsPrintOnly, true, kAsked,
      {{"interstitial", "opened"}, {"rewardedVideo", "show_video_error"}, {"rewardedVideo", "left_app"}}},
+    {"chartboost_plugin", "chartboost", "ChartboostEvent", "play", nullptr, make<ads::lib_ads_chartboost>,
+     plugin_of("chartboost"), kChartboostTable, kAdmobShows, kSystemEventsPrintOnly, false, kAsked,
+     kChartboostDropped},
+    {"chartboost_itunes_plugin", "chartboost", "ChartboostEvent", "itunes", nullptr, make<ads::lib_ads_chartboost>,
+     plugin_of("chartboost"), kChartboostTable, kAdmobShows, kSystemEventsPrintOnly, false, kAsked,
+     kChartboostDropped},
+    {"chartboost_host_library", "chartboost", "ChartboostEvent", "play", without_enterprise_plugins,
+     make<ads::lib_ads_chartboost>, host_calls, kChartboostTable, kAdmobShows,
+     {{"applicationSuspend", {R"(Chartboost("on_pause"))"}}, {"applicationResume", {R"(Chartboost("on_resume"))"}},
+      {"applicationExit", {R"(Chartboost("destroy"))"}}, {"applicationStart", {}}},
+     false, adapter_test::readiness_kind::never, kChartboostDropped},
+    // Fyber shows without asking first: a show with nothing loaded is its plugin's to report.
+    {"fyber_plugin", "fyber", "FyberEvent", "play", nullptr, make<ads::lib_ads_fyber>, plugin_of("fyber"),
+     kFyberTable, {}, {{"applicationExit", {"destroy_banner()"}}, {"applicationSuspend", {}}, {"applicationResume", {}}},
+     false, adapter_test::readiness_kind::cached, kFyberDropped},
+    {"fyber_itunes_host_library", "fyber", "FyberEvent", "itunes", nullptr, make<ads::lib_ads_fyber>, host_calls,
+     kFyberTable, {}, {{"applicationExit", {R"(Fyber("destroy_banner"))"}}, {"applicationSuspend", {}}},
+     false, adapter_test::readiness_kind::cached, kFyberDropped},
+    {"fyber_host_library", "fyber", "FyberEvent", "play", without_enterprise_plugins, make<ads::lib_ads_fyber>,
+     host_calls, kFyberTable, {}, {{"applicationExit", {R"(Fyber("destroy_banner"))"}}, {"applicationResume", {}}},
+     false, adapter_test::readiness_kind::cached, kFyberDropped},
     {"inmobi_plugin", "inmobi", "InMobiEvent", "play", nullptr, make<ads::lib_ads_inmobi>, plugin_of("inmobi"),
-     kInmobiTable, kAdmobShows, kSystemEventsPrintOnly, true, true, {{"rewardedVideo", "left_app"}}},
+     kInmobiTable, kAdmobShows, kSystemEventsPrintOnly, true, kAsked, {{"rewardedVideo", "left_app"}}},
     {"inmobi_itunes_plugin", "inmobi", "InMobiEvent", "itunes", nullptr, make<ads::lib_ads_inmobi>,
-     plugin_of("inmobi"), kInmobiTable, kAdmobShows, kSystemEventsPrintOnly, true, true,
+     plugin_of("inmobi"), kInmobiTable, kAdmobShows, kSystemEventsPrintOnly, true, kAsked,
      {{"interstitial", "displayed"}, {"rewardedVideo", "left_app"}}},
 };
 
@@ -264,7 +304,14 @@ TEST_P(AdapterContract, ReadinessFollowsLoadsAndShows) {
   const ads::hook h = hook_of("rewarded_video");
   if (!adapter().offers(ads::ad_operation::is_rewarded_video_ready)) GTEST_SKIP() << "no rewarded videos";
   EXPECT_FALSE(adapter().is_rewarded_video_ready(h));
-  if (GetParam().readiness_asked) {
+  if (GetParam().readiness == adapter_test::readiness_kind::never) {
+    adapter().load_rewarded_video(h);
+    game->game.advance(1000);
+    game->feed("rewardedVideo", "loaded");
+    EXPECT_FALSE(adapter().is_rewarded_video_ready(h));
+    return;
+  }
+  if (GetParam().readiness == adapter_test::readiness_kind::asked) {
     adapter().load_rewarded_video(h);
     EXPECT_FALSE(adapter().is_rewarded_video_ready(h)) << "not before the network answers";
     game->game.advance(1000);
