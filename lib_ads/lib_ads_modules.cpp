@@ -3,6 +3,7 @@
 #include "lib_ads/lib_ads_adcolony.hpp"
 #include "lib_ads/lib_ads_admob.hpp"
 #include "lib_ads/lib_ads_applovin.hpp"
+#include "lib_ads/lib_ads_appodeal.hpp"
 #include "lib_ads/lib_ads_avocarrot.hpp"
 #include "lib_ads/lib_ads_chartboost.hpp"
 #include "lib_ads/lib_ads_fyber.hpp"
@@ -18,6 +19,7 @@ void lib_ads_v2::provide_build_modules() {
   provide_module("lib_ads.lib_ads_adcolony", [this] { return std::make_shared<lib_ads_adcolony>(app_, utils); });
   provide_module("lib_ads.lib_ads_admob", [this] { return std::make_shared<lib_ads_admob>(app_, utils); });
   provide_module("lib_ads.lib_ads_applovin", [this] { return std::make_shared<lib_ads_applovin>(app_, utils); });
+  provide_module("lib_ads.lib_ads_appodeal", [this] { return std::make_shared<lib_ads_appodeal>(app_, utils); });
   provide_module("lib_ads.lib_ads_avocarrot", [this] { return std::make_shared<lib_ads_avocarrot>(app_, utils); });
   provide_module("lib_ads.lib_ads_chartboost", [this] { return std::make_shared<lib_ads_chartboost>(app_, utils); });
   provide_module("lib_ads.lib_ads_fyber", [this] { return std::make_shared<lib_ads_fyber>(app_, utils); });
