@@ -33,7 +33,7 @@ native_event_mapping adcolony_mapping() {
 }  // namespace
 
 lib_ads_adcolony::lib_ads_adcolony(app::App& app, lib_ads_utils& utils)
-    : ad_adapter(app, utils, {"adcolony", "AdColonyEvent", ""}, adcolony_mapping()) {
+    : plugin_adapter(app, utils, {"adcolony", "AdColonyEvent", ""}, adcolony_mapping()) {
   if (enterprise_plugin_store(app, utils)) plugin_ = require_plugin();
 }
 
@@ -71,20 +71,14 @@ void lib_ads_adcolony::set_test_mode(bool on) {
   if (plugin_) plugin_->call("set_test_mode", {on});
 }
 
-void lib_ads_adcolony::load(const char* operation, const char* action, const hook& h) {
-  if (h.sid.isNull()) return;  // every load names its zone
-  log_action(action);
-  if (plugin_) plugin_->call(operation, {h.sid, h.pid});
-}
-
 void lib_ads_adcolony::load_interstitial(const hook& h) {
   debug("load_interstitial");
-  load("load_interstitial", "interstitial_load", h);
+  load_with(h.sid, "interstitial_load", "load_interstitial", {h.sid, h.pid});  // every load names its zone
 }
 
 void lib_ads_adcolony::load_rewarded_video(const hook& h) {
   debug("load_rewarded_video");
-  load("load_video", "rewarded_load", h);
+  load_with(h.sid, "rewarded_load", "load_video", {h.sid, h.pid});
 }
 
 void lib_ads_adcolony::show_interstitial(const hook&) {
@@ -94,10 +88,7 @@ void lib_ads_adcolony::show_interstitial(const hook&) {
 }
 
 bool lib_ads_adcolony::is_rewarded_video_ready(const hook&) {
-  debug("is_rewarded_video_ready");
-  const bool ready = plugin_answer(plugin_, "is_video_loaded");
-  debug("is_rewarded_video_ready: " + flag_text(ready));
-  return ready;
+  return ask_rewarded_ready("is_video_loaded");
 }
 
 void lib_ads_adcolony::show_rewarded_video(const hook& h) {

@@ -4,11 +4,11 @@
 // load and rewarded show names its zone (`hook.sid`). Results come back as "AdColonyEvent" records.
 #include <string>
 
-#include "lib_ads/ad_adapter.hpp"
+#include "lib_ads/plugin_adapter.hpp"
 
 namespace ads {
 
-class lib_ads_adcolony : public ad_adapter {
+class lib_ads_adcolony : public plugin_adapter {
  public:
   lib_ads_adcolony(app::App& app, lib_ads_utils& utils);
 
@@ -28,12 +28,8 @@ class lib_ads_adcolony : public ad_adapter {
 
   std::shared_ptr<engine::Group> test(double x = 0, double y = 0) override;
 
-  std::optional<bool> initialized;
-  native::AdPlugin* plugin() const { return plugin_; }
 
  private:
-  void load(const char* operation, const char* action, const hook& h);
-  native::AdPlugin* plugin_ = nullptr;
 };
 
 // "a,,b," -> ["a", "b"]: the zone ids of a text, empty pieces dropped.

@@ -31,7 +31,7 @@ ads::hook panel_hook(const char* pid, bool banner = false) {
 }  // namespace
 
 lib_ads_avocarrot::lib_ads_avocarrot(app::App& app, lib_ads_utils& utils)
-    : ad_adapter(app, utils, {"avocarrot", "AvocarrotEvent", ""}, avocarrot_mapping()) {
+    : plugin_adapter(app, utils, {"avocarrot", "AvocarrotEvent", ""}, avocarrot_mapping()) {
   if (app.settings().orvaneEnterprise && utils.use_android_plugins) plugin_ = require_plugin();
   test_devices_ = utils.get_test_devices();
 }
@@ -51,20 +51,14 @@ void lib_ads_avocarrot::init(const engine::Value&) {
   listen();
 }
 
-void lib_ads_avocarrot::load(const char* operation, const char* action, const hook& h) {
-  if (h.pid.isNull()) return;  // every load names its placement
-  log_action(action);
-  if (plugin_) plugin_->call(operation, {h.pid});
-}
-
 void lib_ads_avocarrot::load_interstitial(const hook& h) {
   debug("load_interstitial");
-  load("load_interstitial", "interstitial_load", h);
+  load_with(h.pid, "interstitial_load", "load_interstitial", {h.pid});  // every load names its placement
 }
 
 void lib_ads_avocarrot::load_rewarded_video(const hook& h) {
   debug("load_rewarded_video");
-  load("load_video", "rewarded_load", h);
+  load_with(h.pid, "rewarded_load", "load_video", {h.pid});
 }
 
 void lib_ads_avocarrot::show_interstitial(const hook&) {
@@ -74,10 +68,7 @@ void lib_ads_avocarrot::show_interstitial(const hook&) {
 }
 
 bool lib_ads_avocarrot::is_rewarded_video_ready(const hook&) {
-  debug("is_rewarded_video_ready");
-  const bool ready = plugin_answer(plugin_, "is_video_ready");
-  debug("is_rewarded_video_ready: " + flag_text(ready));
-  return ready;
+  return ask_rewarded_ready("is_video_ready");
 }
 
 void lib_ads_avocarrot::show_rewarded_video(const hook& h) {

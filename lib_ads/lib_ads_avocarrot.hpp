@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "lib_ads/ad_adapter.hpp"
+#include "lib_ads/plugin_adapter.hpp"
 
 namespace ads {
 
-class lib_ads_avocarrot : public ad_adapter {
+class lib_ads_avocarrot : public plugin_adapter {
  public:
   lib_ads_avocarrot(app::App& app, lib_ads_utils& utils);
 
@@ -32,12 +32,8 @@ class lib_ads_avocarrot : public ad_adapter {
 
   std::shared_ptr<engine::Group> test(double x = 0, double y = 0) override;
 
-  std::optional<bool> initialized;
-  native::AdPlugin* plugin() const { return plugin_; }
 
  private:
-  void load(const char* operation, const char* action, const hook& h);
-  native::AdPlugin* plugin_ = nullptr;
   std::optional<std::vector<std::string>> test_devices_;  // for the test panel only
 };
 

@@ -23,7 +23,7 @@ native_event_mapping chartboost_mapping() {
 }  // namespace
 
 lib_ads_chartboost::lib_ads_chartboost(app::App& app, lib_ads_utils& utils)
-    : ad_adapter(app, utils, {"chartboost", "ChartboostEvent", ""}, chartboost_mapping()) {
+    : plugin_adapter(app, utils, {"chartboost", "ChartboostEvent", ""}, chartboost_mapping()) {
   const app::Settings& s = app.settings();
   if (s.targetPlatform == "itunes" && s.orvaneEnterprise) plugin_ = require_plugin();
   else if (s.targetPlatform == "windows") use_lib_pimvel_win(app);
@@ -99,10 +99,7 @@ bool lib_ads_chartboost::show_interstitial() {
 }
 
 bool lib_ads_chartboost::is_rewarded_video_ready(const hook&) {
-  debug("is_rewarded_video_ready");
-  const bool ready = plugin_answer(plugin_, "is_video_loaded");
-  debug("is_rewarded_video_ready: " + flag_text(ready));
-  return ready;
+  return ask_rewarded_ready("is_video_loaded");
 }
 
 void lib_ads_chartboost::show_rewarded_video(const hook&) {

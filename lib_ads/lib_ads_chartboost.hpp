@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "lib_ads/ad_adapter.hpp"
+#include "lib_ads/plugin_adapter.hpp"
 
 namespace native {
 class PimvelLib;
@@ -14,7 +14,7 @@ class PimvelLib;
 
 namespace ads {
 
-class lib_ads_chartboost : public ad_adapter {
+class lib_ads_chartboost : public plugin_adapter {
  public:
   lib_ads_chartboost(app::App& app, lib_ads_utils& utils);
 
@@ -38,16 +38,13 @@ class lib_ads_chartboost : public ad_adapter {
 
   std::shared_ptr<engine::Group> test(double x = 0, double y = 0) override;
 
-  std::optional<bool> initialized;
   std::optional<bool> sdk_logging;  // changed by the test panel only
-  native::AdPlugin* plugin() const { return plugin_; }
 
  private:
   // The native library when the global `pimvelLib` offers "Chartboost" (and there is no plugin).
   native::PimvelLib* host() const;
   // The pause and end commands go to the native library alone, and never on "itunes".
   native::PimvelLib* host_for_life_cycle() const;
-  native::AdPlugin* plugin_ = nullptr;
 };
 
 }  // namespace ads

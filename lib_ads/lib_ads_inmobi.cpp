@@ -19,7 +19,7 @@ native_event_mapping inmobi_mapping() {
 }  // namespace
 
 lib_ads_inmobi::lib_ads_inmobi(app::App& app, lib_ads_utils& utils)
-    : ad_adapter(app, utils, {"inmobi", "InMobiEvent", ""}, inmobi_mapping()) {
+    : plugin_adapter(app, utils, {"inmobi", "InMobiEvent", ""}, inmobi_mapping()) {
   if (enterprise_plugin_store(app, utils)) plugin_ = require_plugin();
 }
 
@@ -43,20 +43,14 @@ void lib_ads_inmobi::init(const engine::Value&) {
   listen();
 }
 
-void lib_ads_inmobi::load(const char* operation, const char* action, const hook& h) {
-  if (h.pid.isNull()) return;  // every load names its placement
-  log_action(action);
-  if (plugin_) plugin_->call(operation, {h.pid});
-}
-
 void lib_ads_inmobi::load_interstitial(const hook& h) {
   debug("load_interstitial");
-  load("load_interstitial", "interstitial_load", h);
+  load_with(h.pid, "interstitial_load", "load_interstitial", {h.pid});  // every load names its placement
 }
 
 void lib_ads_inmobi::load_rewarded_video(const hook& h) {
   debug("load_rewarded_video");
-  load("load_video", "rewarded_load", h);
+  load_with(h.pid, "rewarded_load", "load_video", {h.pid});
 }
 
 void lib_ads_inmobi::show_interstitial(const hook&) {
@@ -66,10 +60,7 @@ void lib_ads_inmobi::show_interstitial(const hook&) {
 }
 
 bool lib_ads_inmobi::is_rewarded_video_ready(const hook&) {
-  debug("is_rewarded_video_ready");
-  const bool ready = plugin_answer(plugin_, "is_video_loaded");
-  debug("is_rewarded_video_ready: " + flag_text(ready));
-  return ready;
+  return ask_rewarded_ready("is_video_loaded");
 }
 
 void lib_ads_inmobi::show_rewarded_video(const hook& h) {

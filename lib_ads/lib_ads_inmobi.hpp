@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "lib_ads/ad_adapter.hpp"
+#include "lib_ads/plugin_adapter.hpp"
 
 namespace ads {
 
-class lib_ads_inmobi : public ad_adapter {
+class lib_ads_inmobi : public plugin_adapter {
  public:
   lib_ads_inmobi(app::App& app, lib_ads_utils& utils);
 
@@ -32,14 +32,10 @@ class lib_ads_inmobi : public ad_adapter {
 
   std::shared_ptr<engine::Group> test(double x = 0, double y = 0) override;
 
-  std::optional<bool> initialized;
-  native::AdPlugin* plugin() const { return plugin_; }
 
  private:
-  void load(const char* operation, const char* action, const hook& h);
   // The plugin's operation when it has it, else the "not implemented" line.
   void call_banner(const char* operation, std::vector<engine::Value> args = {});
-  native::AdPlugin* plugin_ = nullptr;
 };
 
 }  // namespace ads
