@@ -190,6 +190,23 @@ TEST(PictureDecoding, RgbAndRgbaFilesGiveTheirPremultipliedPixels) {
   }
 }
 
+// A picture the budget let go of is decoded again by a prefetch, in the background, and then found.
+TEST(PicturePrefetch, DecodesAPictureTheBudgetDroppedAgain) {
+  engine_test::TempDir dir;
+  const std::string a = (dir.path() / "a.png").string(), b = (dir.path() / "b.png").string();
+  ASSERT_TRUE(engine_test::write_png(a, 16, 16, engine_test::Rgba{255, 0, 0}));
+  ASSERT_TRUE(engine_test::write_png(b, 16, 16, engine_test::Rgba{0, 0, 255}));
+  PictureCache cache(16 * 16 * 4, 1);  // room for one of them
+  ASSERT_TRUE(cache.get(a));
+  ASSERT_TRUE(cache.get(b));  // a goes
+  EXPECT_EQ(cache.bytes(), 16u * 16 * 4);
+  cache.prefetch(a);
+  for (int i = 0; i < 400 && cache.decodes() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(cache.decodes(), 3u);
+  ASSERT_TRUE(cache.get(a));
+  EXPECT_EQ(cache.decodes(), 3u);
+}
+
 class ScenePrefetch : public PictureFailures {
  protected:
   // A scene showing `picture`, with it as its picture to decode ahead.
