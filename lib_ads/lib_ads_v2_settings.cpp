@@ -118,9 +118,11 @@ std::string text_of(const Value* member) { return member ? to_text(*member) : st
 
 bool present_member(const Value* value) { return value && present(*value); }
 
+// {pid, sid, tid} of an entry; the keys are literals, which the record keeps without a copy.
 Value ids_of(const entry_view& entry) {
   Value ids(Json::objectValue);
-  for (const auto& [key, name] : {std::pair{entry_key::pid, "pid"}, {entry_key::sid, "sid"}, {entry_key::tid, "tid"}})
+  for (const auto& [key, name] : {std::pair{entry_key::pid, Json::StaticString("pid")},
+                                  {entry_key::sid, Json::StaticString("sid")}, {entry_key::tid, Json::StaticString("tid")}})
     if (const Value* id = entry[key]; id && !id->isNull()) ids[name] = *id;
   return ids;
 }
