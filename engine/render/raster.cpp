@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SALON_RASTER_AVX2 1
+#endif
 
 namespace engine::render::raster {
 
@@ -165,6 +169,111 @@ int visible_part(const Picture& tex, int n, std::int64_t su, std::int64_t sv, st
   return skip;
 }
 
+#if defined(SALON_RASTER_AVX2)
+bool avx2_in_use = __builtin_cpu_supports("avx2");
+
+// x * k / 255 in each 16-bit lane, rounded as mul8 rounds.
+__attribute__((target("avx2"))) inline __m256i mul8_avx2(__m256i x, __m256i k) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, k), _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// A shuffle that repeats 16-bit lane `lo` of a vector's low half through that half, and lane `hi`
+// of its high half through that one.
+__attribute__((target("avx2"))) inline __m256i spread_avx2(int lo, int hi) {
+  const auto b0 = static_cast<char>(2 * lo), b1 = static_cast<char>(2 * lo + 1);
+  const auto c0 = static_cast<char>(2 * hi), c1 = static_cast<char>(2 * hi + 1);
+  return _mm256_setr_epi8(b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, c0, c1, c0, c1, c0, c1, c0,
+                          c1, c0, c1, c0, c1, c0, c1, c0, c1);
+}
+
+// The texels at p and p + 1 (and so on for q, r, s), side by side: [p q | r s].
+__attribute__((target("avx2"))) inline __m256i texel_pairs_avx2(const std::uint32_t* p, const std::uint32_t* q,
+                                                                const std::uint32_t* r, const std::uint32_t* s) {
+  const auto two = [](const std::uint32_t* a, const std::uint32_t* b) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
+                                         reinterpret_cast<const double*>(b)));
+  };
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(two(p, q)), two(r, s), 1);
+}
+
+// Two samples in each half (texel pairs of the upper row `t` and the lower `b`, 16-bit lanes) filtered
+// down each column, then weighted across, as bilinear16() does: adding each half's two quarters and
+// shifting by 8 finishes them. `f` holds the fractions, `rows` and `cols` pick each half's.
+__attribute__((target("avx2"))) inline __m256i filter_avx2(__m256i t, __m256i b, __m256i f, __m256i rows,
+                                                           __m256i cols) {
+  const __m256i c256 = _mm256_set1_epi16(256);
+  const __m256i down = _mm256_shuffle_epi8(f, rows), right = _mm256_shuffle_epi8(f, cols);
+  const __m256i column = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(t, _mm256_sub_epi16(c256, down)), _mm256_mullo_epi16(b, down)), 8);
+  // The left texel's lanes (the low four of each half) take 256 - fu, the right one's fu.
+  return _mm256_mullo_epi16(column, _mm256_blend_epi32(_mm256_sub_epi16(c256, right), right, 0xCC));
+}
+
+// The "normal" blend of a textured span four pixels a step: the arithmetic of the two-pixel form (and
+// of sample() and blend()), so the pixels are the same. Only samples whose texels and the next ones lie
+// inside the picture take the vector way; returns at the first group of four that does not (or the
+// span's end), with su and sv moved along.
+template <Tint T>
+__attribute__((target("avx2"))) int normal_span_avx2(std::uint32_t* row, int x, int x1, std::int64_t& su_io,
+                                                     std::int64_t& sv_io, std::int64_t du, std::int64_t dv,
+                                                     std::uint64_t ulim, std::uint64_t vlim, const Picture& tex,
+                                                     std::uint32_t tint) {
+  std::int64_t su = su_io, sv = sv_io;  // in registers while the row is written
+  const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+  const __m256i k = _mm256_set1_epi64x(static_cast<long long>(
+      (std::uint64_t{tint >> 24} << 48) | (std::uint64_t{(tint >> 16) & 0xFF} << 32) |
+      (std::uint64_t{(tint >> 8) & 0xFF} << 16) | (tint & 0xFF)));
+  // Lanes 0 to 3 of the weights are the rows' fractions of samples 0 to 3, lanes 4 to 7 the columns'.
+  // Each 128-bit half of a working vector holds samples 0 and 2 ("even") or 1 and 3 ("odd").
+  const __m256i rows_even = spread_avx2(0, 2), rows_odd = spread_avx2(1, 3), cols_even = spread_avx2(4, 6),
+                cols_odd = spread_avx2(5, 7);
+  const __m128i steps_u = _mm_setr_epi32(0, static_cast<int>(du), static_cast<int>(2 * du), static_cast<int>(3 * du));
+  const __m128i steps_v = _mm_setr_epi32(0, static_cast<int>(dv), static_cast<int>(2 * dv), static_cast<int>(3 * dv));
+  const __m128i width = _mm_set1_epi32(tex.w), low8 = _mm_set1_epi32(0xFF);
+  const std::uint32_t* texels = tex.pixels.data();
+  const auto w = static_cast<std::ptrdiff_t>(tex.w);
+  for (; x + 4 <= x1; x += 4, su += 4 * du, sv += 4 * dv) {
+    const std::int64_t su3 = su + 3 * du, sv3 = sv + 3 * dv;
+    // Positions are linear along the span: the first and the last inside means all four are.
+    if (static_cast<std::uint64_t>(su) >= ulim || static_cast<std::uint64_t>(sv) >= vlim ||
+        static_cast<std::uint64_t>(su3) >= ulim || static_cast<std::uint64_t>(sv3) >= vlim)
+      break;
+    // Inside the picture the positions fit 32 bits.
+    const __m128i u = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(su)), steps_u);
+    const __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(sv)), steps_v);
+    const __m128i at = _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(v, 16), width), _mm_srli_epi32(u, 16));
+    const std::uint32_t* a0 = texels + static_cast<std::uint32_t>(_mm_cvtsi128_si32(at));
+    const std::uint32_t* a1 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 1));
+    const std::uint32_t* a2 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 2));
+    const std::uint32_t* a3 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 3));
+    const __m256i top = texel_pairs_avx2(a0, a1, a2, a3);
+    const __m256i bottom = texel_pairs_avx2(a0 + w, a1 + w, a2 + w, a3 + w);
+    const __m256i any = _mm256_or_si256(top, bottom);
+    if (_mm256_testz_si256(any, any)) continue;  // transparent texels
+    const __m128i fractions = _mm_packus_epi32(_mm_and_si128(_mm_srli_epi32(v, 8), low8),
+                                               _mm_and_si128(_mm_srli_epi32(u, 8), low8));
+    const __m256i f = _mm256_broadcastsi128_si256(fractions);
+    const __m256i even =
+        filter_avx2(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero), f, rows_even, cols_even);
+    const __m256i odd =
+        filter_avx2(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero), f, rows_odd, cols_odd);
+    // Samples 0 and 1 in the low half, 2 and 3 in the high one.
+    __m256i p = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(even, odd), _mm256_unpackhi_epi64(even, odd)), 8);
+    if constexpr (T != Tint::None) p = mul8_avx2(p, k);
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, 0xFF), 0xFF);
+    __m128i* out = reinterpret_cast<__m128i*>(row + x);
+    const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(out));
+    const __m256i blended = _mm256_add_epi16(p, mul8_avx2(d, _mm256_sub_epi16(c255, alpha)));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, blended), 0x08);
+    _mm_storeu_si128(out, _mm256_castsi256_si128(packed));
+  }
+  su_io = su;
+  sv_io = sv;
+  return x;
+}
+#endif
+
 template <BlendMode Mode, Tint T>
 void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, double dudx, double dvdx,
                    const Picture& tex, std::uint32_t tint) {
@@ -185,6 +294,21 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, doubl
     return static_cast<std::uint64_t>(fu) < ulim && static_cast<std::uint64_t>(fv) < vlim;
   };
   int x = x0;
+#if defined(SALON_RASTER_AVX2)
+  if constexpr (Mode == BlendMode::Normal) {
+    // Groups of four wherever the samples lie inside the picture, one at a time near its edges.
+    if (avx2_in_use) {
+      for (;;) {
+        x = normal_span_avx2<T>(row, x, x1, su, sv, du, dv, ulim, vlim, tex, tint);
+        if (x + 4 > x1) break;
+        for (const int stop = x + 4; x < stop; ++x, su += du, sv += dv) {
+          const std::uint32_t p = inside(su, sv) ? sample<false>(tex, su, sv) : sample<true>(tex, su, sv);
+          if (p != 0) blend<Mode>(row[x], tinted<T>(p, tint));
+        }
+      }
+    }
+  }
+#endif
 #if defined(__SSE2__)
   if constexpr (Mode == BlendMode::Normal) {
     // Two pixels at a time, filtered, tinted and blended in one vector each step; the same arithmetic
@@ -414,6 +538,15 @@ void draw_shape(Image& target, const Shape& s, const ClipRect& area) {
     case BlendMode::Multiply: draw_mode<BlendMode::Multiply>(target, s, c); break;
     case BlendMode::Screen: draw_mode<BlendMode::Screen>(target, s, c); break;
   }
+}
+
+bool use_avx2(bool on) {
+#if defined(SALON_RASTER_AVX2)
+  avx2_in_use = on && __builtin_cpu_supports("avx2");
+  return avx2_in_use;
+#else
+  return on && false;
+#endif
 }
 
 void draw_triangles(Image& target, const ClipRect& clip, const Picture* texture, BlendMode mode,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -85,6 +87,63 @@ TEST(Raster, EveryBlendIsExactForSolidsAndPictures) {
     draw_quad(tinted, &pic, c.mode, 0, 0, 4, 4, c.src);
     EXPECT_EQ(tinted.at(1, 1), c.want);
   }
+}
+
+// A picture with transparent margins and holes, opaque and translucent texels (plain ARGB).
+std::vector<std::uint32_t> mixed_texels(int w, int h) {
+  std::vector<std::uint32_t> t(static_cast<std::size_t>(w * h));
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const bool margin = x < 3 || y < 2 || x >= w - 4 || y >= h - 3 || (x / 5 + y / 4) % 4 == 0;
+      const std::uint32_t a = margin ? 0 : ((seed >> 28) < 8 ? 255 : (seed >> 24));
+      t[static_cast<std::size_t>(y * w + x)] = (a << 24) | (seed & 0xFFFFFFu);
+    }
+  return t;
+}
+
+// The vector forms of a span (four pixels a step, two, one near the picture's edges) give the same
+// pixels: a rotated, scaled and clipped picture in every blend and tint, drawn both ways.
+TEST(Raster, VectorFormsDrawTheSamePixels) {
+  if (!raster::use_avx2(true)) GTEST_SKIP() << "no AVX2 here";
+  const int tw = 37, th = 29;
+  const std::vector<std::uint32_t> texels = mixed_texels(tw, th);
+  const Picture pic = engine::render::make_picture(texels.data(), tw, th, tw);
+  const std::uint32_t tints[] = {0xFFFFFFFFu, 0x80808080u, 0xC0402010u};
+  const BlendMode modes[] = {BlendMode::Normal, BlendMode::Add, BlendMode::Multiply, BlendMode::Screen};
+  for (const double turn : {0.0, 0.3, 2.0}) {
+    for (const double scale : {0.7, 1.0, 3.3}) {
+      for (const std::uint32_t tint : tints) {
+        for (const BlendMode mode : modes) {
+          SCOPED_TRACE(std::string(engine::blend_name(mode)) + " turn " + std::to_string(turn) + " scale " +
+                       std::to_string(scale) + " tint " + std::to_string(tint));
+          const auto a = static_cast<std::uint8_t>(tint >> 24), r = static_cast<std::uint8_t>(tint >> 16),
+                     g = static_cast<std::uint8_t>(tint >> 8), b = static_cast<std::uint8_t>(tint);
+          const double c = std::cos(turn) * scale, s = std::sin(turn) * scale;
+          const auto corner = [&](double u, double v) {
+            const double x = (u - 0.5) * tw, y = (v - 0.5) * th;
+            return Vertex{static_cast<float>(80 + x * c - y * s), static_cast<float>(70 + x * s + y * c), r, g, b, a,
+                          static_cast<float>(u), static_cast<float>(v)};
+          };
+          const Vertex v[4] = {corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)};
+          const int idx[6] = {0, 1, 2, 0, 2, 3};
+          Target wide(160, 140, 0), narrow(160, 140, 0);
+          for (std::size_t i = 0; i < wide.pixels.size(); ++i)
+            wide.pixels[i] = narrow.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
+          auto wide_image = wide.image(), narrow_image = narrow.image();
+          ASSERT_TRUE(raster::use_avx2(true));
+          raster::draw_triangles(wide_image, {3, 5, 150, 131}, &pic, mode, v, idx, 6);
+          raster::use_avx2(false);
+          raster::draw_triangles(narrow_image, {3, 5, 150, 131}, &pic, mode, v, idx, 6);
+          int differ = 0;
+          for (std::size_t i = 0; i < wide.pixels.size(); ++i) differ += wide.pixels[i] != narrow.pixels[i];
+          EXPECT_EQ(differ, 0);
+        }
+      }
+    }
+  }
+  raster::use_avx2(true);
 }
 
 TEST(Raster, PicturesArePremultipliedWithTheirVisibleBox) {
