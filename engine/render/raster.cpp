@@ -135,40 +135,6 @@ inline std::uint32_t sample(const Picture& tex, std::int64_t su, std::int64_t sv
   return lerp_px(lerp_px(t00, t10, fv), lerp_px(t01, t11, fv), fu);
 }
 
-// Where a span of n samples (16.16, stepping du, dv) can meet visible texels, from the bands of rows it
-// passes: returns how many samples to skip at its start and lowers *end (the span's end) to its last
-// useful sample, or -1 when it meets none. Thin pictures (strands of hair) mostly hold transparent texels.
-int visible_part(const Picture& tex, int n, std::int64_t su, std::int64_t sv, std::int64_t du, std::int64_t dv,
-                 int& end) {
-  constexpr double kOne = 65536.0;
-  const double ua = su / kOne, va = sv / kOne, ub = (su + du * (n - 1)) / kOne, vb = (sv + dv * (n - 1)) / kOne;
-  const int r0 = std::clamp(static_cast<int>(std::floor(std::min(va, vb))), 0, tex.h - 1);
-  const int r1 = std::clamp(static_cast<int>(std::floor(std::max(va, vb))) + 1, 0, tex.h - 1);
-  const int b0 = r0 / Picture::kBandRows, b1 = r1 / Picture::kBandRows;
-  if (b1 - b0 > 16) return 0;  // steep across the picture: not worth finding out
-  int lo = tex.w, hi = 0;
-  for (int b = b0; b <= b1; ++b) {
-    const auto bs = static_cast<std::size_t>(b);
-    if (tex.band_x0[bs] >= tex.band_x1[bs]) continue;
-    lo = std::min<int>(lo, tex.band_x0[bs]);
-    hi = std::max<int>(hi, tex.band_x1[bs]);
-  }
-  if (lo >= hi) return -1;
-  // A sample uses the texels at floor(u) and the next: it may meet visible ones for lo - 1 <= u < hi
-  // (samples beyond an edge are clamped to it).
-  const double a = lo == 0 ? -1e300 : lo - 1, b = hi == tex.w ? 1e300 : hi;
-  if (std::min(ua, ub) >= a && std::max(ua, ub) < b) return 0;
-  const double step = du / kOne;
-  if (!(std::fabs(step) > 1e-9)) return ua >= a && ua < b ? 0 : -1;
-  const double t0 = (a - ua) / step, t1 = (b - ua) / step;
-  // A sample to spare at each end against rounding.
-  const double first = std::floor(std::min(t0, t1)) - 1, last = std::ceil(std::max(t0, t1)) + 1;
-  if (last < 0 || first >= n) return -1;
-  const int skip = first > 0 ? static_cast<int>(first) : 0;
-  if (last < n - 1) end -= (n - 1) - static_cast<int>(last);
-  return skip;
-}
-
 #if defined(SALON_RASTER_AVX2)
 bool avx2_in_use = __builtin_cpu_supports("avx2");
 
@@ -210,16 +176,13 @@ __attribute__((target("avx2"))) inline __m256i filter_avx2(__m256i t, __m256i b,
   return _mm256_mullo_epi16(column, _mm256_blend_epi32(_mm256_sub_epi16(c256, right), right, 0xCC));
 }
 
-// The "normal" blend of a textured span four pixels a step: the arithmetic of the two-pixel form (and
-// of sample() and blend()), so the pixels are the same. Only samples whose texels and the next ones lie
-// inside the picture take the vector way; returns at the first group of four that does not (or the
-// span's end), with su and sv moved along.
+// The "normal" blend of `groups` groups of four pixels from `out` on, with the arithmetic of the two-pixel
+// form (and of sample() and blend()), so the pixels are the same. Every sample's texels and the next
+// ones lie inside the picture, so its positions fit 32 bits.
 template <Tint T>
-__attribute__((target("avx2"))) int normal_span_avx2(std::uint32_t* row, int x, int x1, std::int64_t& su_io,
-                                                     std::int64_t& sv_io, std::int64_t du, std::int64_t dv,
-                                                     std::uint64_t ulim, std::uint64_t vlim, const Picture& tex,
-                                                     std::uint32_t tint) {
-  std::int64_t su = su_io, sv = sv_io;  // in registers while the row is written
+__attribute__((target("avx2"))) void normal_span_avx2(std::uint32_t* out, int groups, std::int64_t su, std::int64_t sv,
+                                                      std::int64_t du, std::int64_t dv, const Picture& tex,
+                                                      std::uint32_t tint) {
   const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
   const __m256i k = _mm256_set1_epi64x(static_cast<long long>(
       (std::uint64_t{tint >> 24} << 48) | (std::uint64_t{(tint >> 16) & 0xFF} << 32) |
@@ -228,20 +191,15 @@ __attribute__((target("avx2"))) int normal_span_avx2(std::uint32_t* row, int x, 
   // Each 128-bit half of a working vector holds samples 0 and 2 ("even") or 1 and 3 ("odd").
   const __m256i rows_even = spread_avx2(0, 2), rows_odd = spread_avx2(1, 3), cols_even = spread_avx2(4, 6),
                 cols_odd = spread_avx2(5, 7);
-  const __m128i steps_u = _mm_setr_epi32(0, static_cast<int>(du), static_cast<int>(2 * du), static_cast<int>(3 * du));
-  const __m128i steps_v = _mm_setr_epi32(0, static_cast<int>(dv), static_cast<int>(2 * dv), static_cast<int>(3 * dv));
+  // Positions modulo 2^32: the true ones are inside the picture, so the low 32 bits are all of them.
+  const auto low32 = [](std::int64_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); };
+  __m128i u = _mm_setr_epi32(low32(su), low32(su + du), low32(su + 2 * du), low32(su + 3 * du));
+  __m128i v = _mm_setr_epi32(low32(sv), low32(sv + dv), low32(sv + 2 * dv), low32(sv + 3 * dv));
+  const __m128i step_u = _mm_set1_epi32(low32(4 * du)), step_v = _mm_set1_epi32(low32(4 * dv));
   const __m128i width = _mm_set1_epi32(tex.w), low8 = _mm_set1_epi32(0xFF);
   const std::uint32_t* texels = tex.pixels.data();
   const auto w = static_cast<std::ptrdiff_t>(tex.w);
-  for (; x + 4 <= x1; x += 4, su += 4 * du, sv += 4 * dv) {
-    const std::int64_t su3 = su + 3 * du, sv3 = sv + 3 * dv;
-    // Positions are linear along the span: the first and the last inside means all four are.
-    if (static_cast<std::uint64_t>(su) >= ulim || static_cast<std::uint64_t>(sv) >= vlim ||
-        static_cast<std::uint64_t>(su3) >= ulim || static_cast<std::uint64_t>(sv3) >= vlim)
-      break;
-    // Inside the picture the positions fit 32 bits.
-    const __m128i u = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(su)), steps_u);
-    const __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(sv)), steps_v);
+  for (int g = 0; g < groups; ++g, out += 4, u = _mm_add_epi32(u, step_u), v = _mm_add_epi32(v, step_v)) {
     const __m128i at = _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(v, 16), width), _mm_srli_epi32(u, 16));
     const std::uint32_t* a0 = texels + static_cast<std::uint32_t>(_mm_cvtsi128_si32(at));
     const std::uint32_t* a1 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 1));
@@ -262,17 +220,75 @@ __attribute__((target("avx2"))) int normal_span_avx2(std::uint32_t* row, int x, 
     __m256i p = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(even, odd), _mm256_unpackhi_epi64(even, odd)), 8);
     if constexpr (T != Tint::None) p = mul8_avx2(p, k);
     const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, 0xFF), 0xFF);
-    __m128i* out = reinterpret_cast<__m128i*>(row + x);
-    const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(out));
+    __m128i* dst = reinterpret_cast<__m128i*>(out);
+    const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(dst));
     const __m256i blended = _mm256_add_epi16(p, mul8_avx2(d, _mm256_sub_epi16(c255, alpha)));
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, blended), 0x08);
-    _mm_storeu_si128(out, _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(dst, _mm256_castsi256_si128(packed));
   }
-  su_io = su;
-  sv_io = sv;
-  return x;
 }
 #endif
+
+// Narrows [first, last) to the samples k whose position s + k * d lies in [lo, hi): a run, as positions
+// are linear along a span. Steps are at most 2^40 (see kMaxStep) and spans far shorter than 2^20, so
+// nothing overflows.
+void run_of(std::int64_t s, std::int64_t d, std::int64_t lo, std::int64_t hi, int& first, int& last) {
+  const auto in = [&](int k) {
+    const std::int64_t p = s + d * k;
+    return p >= lo && p < hi;
+  };
+  if (first >= last || (in(first) && in(last - 1))) return;  // all of it
+  if (d == 0) {
+    last = first;
+    return;
+  }
+  // Where the position crosses lo and hi, then exactly, a step or two from there.
+  const double t0 = (static_cast<double>(lo) - static_cast<double>(s)) / static_cast<double>(d);
+  const double t1 = (static_cast<double>(hi) - static_cast<double>(s)) / static_cast<double>(d);
+  const double t_lo = std::min(t0, t1), t_hi = std::max(t0, t1);
+  int a = t_lo <= first ? first : t_lo >= last ? last : static_cast<int>(t_lo);
+  int b = t_hi >= last ? last : t_hi <= first ? first : static_cast<int>(t_hi) + 1;
+  if (a > b) a = b;
+  while (a < b && !in(a)) ++a;
+  while (a > first && in(a - 1)) --a;
+  if (a == b)
+    while (b < last && in(b)) ++b;
+  while (b > a && !in(b - 1)) --b;
+  while (b < last && in(b)) ++b;
+  first = a;
+  last = b;
+}
+
+// Steps (16.16) beyond this many texels a pixel take the plain way, one sample at a time.
+constexpr std::int64_t kMaxStep = std::int64_t{1} << 40;
+constexpr std::int64_t kNoBound = std::int64_t{1} << 62;
+
+// Narrows [first, last) to the samples of a span (16.16, stepping du, dv) that can meet visible texels,
+// from the bands of rows the span passes. Thin pictures (strands of hair) mostly hold transparent texels.
+void visible_run(const Picture& tex, std::int64_t su, std::int64_t sv, std::int64_t du, std::int64_t dv, int& first,
+                 int& last) {
+  const std::int64_t va = sv + dv * first, vb = sv + dv * (last - 1);
+  const int r0 = static_cast<int>(std::clamp<std::int64_t>(std::min(va, vb) >> 16, 0, tex.h - 1));
+  const int r1 = static_cast<int>(std::clamp<std::int64_t>((std::max(va, vb) >> 16) + 1, 0, tex.h - 1));
+  const int b0 = r0 / Picture::kBandRows, b1 = r1 / Picture::kBandRows;
+  if (b1 - b0 > 16) return;  // steep across the picture: not worth finding out
+  int lo = tex.w, hi = 0;
+  for (int b = b0; b <= b1; ++b) {
+    const auto bs = static_cast<std::size_t>(b);
+    if (tex.band_x0[bs] >= tex.band_x1[bs]) continue;  // an empty band
+    lo = std::min<int>(lo, tex.band_x0[bs]);
+    hi = std::max<int>(hi, tex.band_x1[bs]);
+  }
+  if (lo >= hi) {
+    last = first;
+    return;
+  }
+  // A sample uses the texels at floor(u) and the next: it may meet visible ones for lo - 1 <= u < hi
+  // (samples beyond an edge are clamped to it).
+  if (lo == 0 && hi == tex.w) return;
+  run_of(su, du, lo == 0 ? -kNoBound : std::int64_t{lo - 1} << 16, hi == tex.w ? kNoBound : std::int64_t{hi} << 16,
+         first, last);
+}
 
 template <BlendMode Mode, Tint T>
 void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, double dudx, double dvdx,
@@ -282,11 +298,16 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, doubl
   std::int64_t su = fixed(u), sv = fixed(v);
   const std::int64_t du = static_cast<std::int64_t>(std::clamp(dudx * kOne, -kFar, kFar));
   const std::int64_t dv = static_cast<std::int64_t>(std::clamp(dvdx * kOne, -kFar, kFar));
-  const int skip = visible_part(tex, x1 - x0, su, sv, du, dv, x1);
-  if (skip < 0) return;
-  x0 += skip;
-  su += du * skip;
-  sv += dv * skip;
+  const bool moderate = std::abs(du) <= kMaxStep && std::abs(dv) <= kMaxStep;
+  if (moderate) {
+    int first = 0, last = x1 - x0;
+    visible_run(tex, su, sv, du, dv, first, last);
+    if (first >= last) return;
+    x1 = x0 + last;
+    x0 += first;
+    su += du * first;
+    sv += dv * first;
+  }
   // Samples away from the picture's edges need no clamping: the common case takes the short way.
   const std::uint64_t ulim = static_cast<std::uint64_t>(std::max(0, tex.w - 1)) << 16;
   const std::uint64_t vlim = static_cast<std::uint64_t>(std::max(0, tex.h - 1)) << 16;
@@ -296,15 +317,21 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, doubl
   int x = x0;
 #if defined(SALON_RASTER_AVX2)
   if constexpr (Mode == BlendMode::Normal) {
-    // Groups of four wherever the samples lie inside the picture, one at a time near its edges.
-    if (avx2_in_use) {
-      for (;;) {
-        x = normal_span_avx2<T>(row, x, x1, su, sv, du, dv, ulim, vlim, tex, tint);
-        if (x + 4 > x1) break;
-        for (const int stop = x + 4; x < stop; ++x, su += du, sv += dv) {
-          const std::uint32_t p = inside(su, sv) ? sample<false>(tex, su, sv) : sample<true>(tex, su, sv);
+    // Groups of four over the samples inside the picture; the few near its edges one at a time.
+    if (avx2_in_use && moderate) {
+      int first = 0, last = x1 - x0;
+      run_of(su, du, 0, static_cast<std::int64_t>(ulim), first, last);
+      run_of(sv, dv, 0, static_cast<std::int64_t>(vlim), first, last);
+      if (last - first >= 4) {
+        for (; x < x0 + first; ++x, su += du, sv += dv) {
+          const std::uint32_t p = sample<true>(tex, su, sv);
           if (p != 0) blend<Mode>(row[x], tinted<T>(p, tint));
         }
+        const int groups = (last - first) / 4;
+        normal_span_avx2<T>(row + x, groups, su, sv, du, dv, tex, tint);
+        x += 4 * groups;
+        su += 4 * groups * du;
+        sv += 4 * groups * dv;
       }
     }
   }
