@@ -176,14 +176,33 @@ __attribute__((target("avx2"))) inline __m256i filter_avx2(__m256i t, __m256i b,
   return _mm256_mullo_epi16(column, _mm256_blend_epi32(_mm256_sub_epi16(c256, right), right, 0xCC));
 }
 
-// The "normal" blend of `groups` groups of four pixels from `out` on, with the arithmetic of the two-pixel
-// form (and of sample() and blend()), so the pixels are the same. Every sample's texels and the next
-// ones lie inside the picture, so its positions fit 32 bits.
-template <Tint T>
-__attribute__((target("avx2"))) void normal_span_avx2(std::uint32_t* out, int groups, std::int64_t su, std::int64_t sv,
+// Blends source pixels p into destination pixels d (16-bit lanes) as blend() does, to the same values.
+template <BlendMode Mode>
+__attribute__((target("avx2"))) inline __m256i blend_avx2(__m256i d, __m256i p) {
+  const __m256i c255 = _mm256_set1_epi16(255);
+  const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, 0xFF), 0xFF);
+  constexpr int kAlphaLanes = 0x88;  // lanes 3 and 7 of each half: the destination keeps its alpha
+  if constexpr (Mode == BlendMode::Normal) {
+    return _mm256_add_epi16(p, mul8_avx2(d, _mm256_sub_epi16(c255, alpha)));
+  } else if constexpr (Mode == BlendMode::Add) {
+    return _mm256_blend_epi16(_mm256_min_epi16(_mm256_add_epi16(d, p), c255), d, kAlphaLanes);
+  } else if constexpr (Mode == BlendMode::Multiply) {
+    return _mm256_blend_epi16(mul8_avx2(d, _mm256_add_epi16(p, _mm256_sub_epi16(c255, alpha))), d, kAlphaLanes);
+  } else {
+    // Screen: d + p * (1 - d) in every channel. Alpha is a + da * (1 - a) in blend(); the two agree,
+    // since x * y / 255 never ends in a half and rounds the same taken off either side.
+    return _mm256_add_epi16(d, mul8_avx2(p, _mm256_sub_epi16(c255, d)));
+  }
+}
+
+// The blend of `groups` groups of four textured pixels from `out` on, with the arithmetic of the
+// two-pixel form (and of sample() and blend()), so the pixels are the same. Every sample's texels and
+// the next ones lie inside the picture, so its positions fit 32 bits.
+template <BlendMode Mode, Tint T>
+__attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int groups, std::int64_t su, std::int64_t sv,
                                                       std::int64_t du, std::int64_t dv, const Picture& tex,
                                                       std::uint32_t tint) {
-  const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+  const __m256i zero = _mm256_setzero_si256();
   const __m256i k = _mm256_set1_epi64x(static_cast<long long>(
       (std::uint64_t{tint >> 24} << 48) | (std::uint64_t{(tint >> 16) & 0xFF} << 32) |
       (std::uint64_t{(tint >> 8) & 0xFF} << 16) | (tint & 0xFF)));
@@ -219,10 +238,8 @@ __attribute__((target("avx2"))) void normal_span_avx2(std::uint32_t* out, int gr
     // Samples 0 and 1 in the low half, 2 and 3 in the high one.
     __m256i p = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(even, odd), _mm256_unpackhi_epi64(even, odd)), 8);
     if constexpr (T != Tint::None) p = mul8_avx2(p, k);
-    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, 0xFF), 0xFF);
     __m128i* dst = reinterpret_cast<__m128i*>(out);
-    const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(dst));
-    const __m256i blended = _mm256_add_epi16(p, mul8_avx2(d, _mm256_sub_epi16(c255, alpha)));
+    const __m256i blended = blend_avx2<Mode>(_mm256_cvtepu8_epi16(_mm_loadu_si128(dst)), p);
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, blended), 0x08);
     _mm_storeu_si128(dst, _mm256_castsi256_si128(packed));
   }
@@ -316,7 +333,7 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, doubl
   };
   int x = x0;
 #if defined(SALON_RASTER_AVX2)
-  if constexpr (Mode == BlendMode::Normal) {
+  {
     // Groups of four over the samples inside the picture; the few near its edges one at a time.
     if (avx2_in_use && moderate) {
       int first = 0, last = x1 - x0;
@@ -328,7 +345,7 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, doubl
           if (p != 0) blend<Mode>(row[x], tinted<T>(p, tint));
         }
         const int groups = (last - first) / 4;
-        normal_span_avx2<T>(row + x, groups, su, sv, du, dv, tex, tint);
+        span_avx2<Mode, T>(row + x, groups, su, sv, du, dv, tex, tint);
         x += 4 * groups;
         su += 4 * groups * du;
         sv += 4 * groups * dv;
@@ -394,10 +411,11 @@ void solid_span(std::uint32_t* row, int x0, int x1, std::uint32_t color) {
 // The first pixel whose centre lies at or past `v`, kept within [lo, hi] before the conversion to int,
 // which a coordinate far off the screen (or not a number) would overflow.
 int pixel_from(double v, int lo, int hi) {
-  const double p = std::ceil(v - 0.5);
+  const double p = v - 0.5;
   if (!(p > lo)) return lo;
   if (!(p < hi)) return hi;
-  return static_cast<int>(p);
+  const int t = static_cast<int>(p);  // p's ceiling, without a library call
+  return t < p ? t + 1 : t;
 }
 
 // Calls span(row, col0, col1, px, py) for each row of the shape inside `c`, px and py being the
