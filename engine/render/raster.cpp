@@ -573,6 +573,48 @@ void add_shapes(std::vector<Shape>& out, const ClipRect& clip, const Picture* te
   }
 }
 
+bool hides_below(const Shape& s, const ClipRect& area) {
+  if (s.mode != BlendMode::Normal || (s.color >> 24) != 255) return false;
+  if (area.x0 < s.box.x0 || area.y0 < s.box.y0 || area.x1 > s.box.x1 || area.y1 > s.box.y1) return false;
+  // The area's outermost pixel centres inside the shape, a little away from every edge: so are all of
+  // its pixels (the shape is convex).
+  const double px[4] = {area.x0 + 0.5, area.x1 - 0.5, area.x1 - 0.5, area.x0 + 0.5};
+  const double py[4] = {area.y0 + 0.5, area.y0 + 0.5, area.y1 - 0.5, area.y1 - 0.5};
+  double turn = 0;  // the shape's orientation
+  for (int e = 0; e < s.corners; ++e) {
+    const int f = e + 1 == s.corners ? 0 : e + 1;
+    turn += cross(s.x[e], s.y[e], s.x[f], s.y[f]);
+  }
+  turn = turn > 0 ? 1 : -1;
+  for (int e = 0; e < s.corners; ++e) {
+    const int f = e + 1 == s.corners ? 0 : e + 1;
+    const double ex = s.x[f] - s.x[e], ey = s.y[f] - s.y[e];
+    const double margin = 1e-3 * std::sqrt(ex * ex + ey * ey);
+    for (int i = 0; i < 4; ++i)
+      if (!(cross(ex, ey, px[i] - s.x[e], py[i] - s.y[e]) * turn > margin)) return false;
+  }
+  if (!s.texture) return true;
+  // Every texel the samples there use (and one more on each side, against the fixed-point steps'
+  // rounding) is opaque, so each sample is.
+  const Picture& tex = *s.texture;
+  double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
+  for (int i = 0; i < 4; ++i) {
+    const double u = s.u0 + s.dudx * px[i] + s.dudy * py[i], v = s.v0 + s.dvdx * px[i] + s.dvdy * py[i];
+    u0 = std::min(u0, u);
+    u1 = std::max(u1, u);
+    v0 = std::min(v0, v);
+    v1 = std::max(v1, v);
+  }
+  const double c0 = std::floor(u0 - 0.5) - 1, c1 = std::floor(u1 - 0.5) + 2;
+  const double r0 = std::floor(v0 - 0.5) - 1, r1 = std::floor(v1 - 0.5) + 2;
+  if (!(c0 >= 0 && r0 >= 0 && c1 < tex.w && r1 < tex.h)) return false;
+  for (int b = static_cast<int>(r0) / Picture::kBandRows; b <= static_cast<int>(r1) / Picture::kBandRows; ++b) {
+    const auto bs = static_cast<std::size_t>(b);
+    if (!(tex.band_opaque_x0[bs] <= c0 && c1 < tex.band_opaque_x1[bs])) return false;
+  }
+  return true;
+}
+
 void draw_shape(Image& target, const Shape& s, const ClipRect& area) {
   const ClipRect c{std::max(s.box.x0, area.x0), std::max(s.box.y0, area.y0), std::min(s.box.x1, area.x1),
                    std::min(s.box.y1, area.y1)};

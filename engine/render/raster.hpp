@@ -48,6 +48,10 @@ struct Shape {
 void add_shapes(std::vector<Shape>& out, const ClipRect& clip, const Picture* texture, BlendMode mode,
                 const Vertex* vertices, const int* indices, int index_count);
 
+// Whether `shape` draws every pixel of `area` opaque, whatever lies below: the shapes before it there
+// cannot show. True only where that is certain (false near its edges or its picture's clear texels).
+bool hides_below(const Shape& shape, const ClipRect& area);
+
 // Draws the part of `shape` inside `area`.
 void draw_shape(Image& target, const Shape& shape, const ClipRect& area);
 
