@@ -195,54 +195,75 @@ __attribute__((target("avx2"))) inline __m256i blend_avx2(__m256i d, __m256i p) 
   }
 }
 
-// The blend of `groups` groups of four textured pixels from `out` on, with the arithmetic of the
-// two-pixel form (and of sample() and blend()), so the pixels are the same. Every sample's texels and
-// the next ones lie inside the picture, so its positions fit 32 bits.
-template <BlendMode Mode, Tint T>
-__attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int groups, std::int64_t su, std::int64_t sv,
-                                                      std::int64_t du, std::int64_t dv, const Picture& tex,
-                                                      std::uint32_t tint) {
+// Four samples at positions u, v (16.16, one per 32-bit lane; each with its texels and the next ones
+// inside the picture), filtered as bilinear16() filters: 16-bit lanes, samples 0 and 1 in the low half,
+// 2 and 3 in the high one. False, and nothing in p, when all their texels are transparent.
+__attribute__((target("avx2"))) inline bool sample4_avx2(const Picture& tex, __m128i u, __m128i v, __m256i& p) {
   const __m256i zero = _mm256_setzero_si256();
+  const __m128i at =
+      _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(v, 16), _mm_set1_epi32(tex.w)), _mm_srli_epi32(u, 16));
+  const std::uint32_t* texels = tex.pixels.data();
+  const std::uint32_t* a0 = texels + static_cast<std::uint32_t>(_mm_cvtsi128_si32(at));
+  const std::uint32_t* a1 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 1));
+  const std::uint32_t* a2 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 2));
+  const std::uint32_t* a3 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 3));
+  const auto w = static_cast<std::ptrdiff_t>(tex.w);
+  const __m256i top = texel_pairs_avx2(a0, a1, a2, a3);
+  const __m256i bottom = texel_pairs_avx2(a0 + w, a1 + w, a2 + w, a3 + w);
+  const __m256i any = _mm256_or_si256(top, bottom);
+  if (_mm256_testz_si256(any, any)) return false;
+  // Lanes 0 to 3 of the weights are the rows' fractions of samples 0 to 3, lanes 4 to 7 the columns'.
+  // Each 128-bit half of a working vector holds samples 0 and 2 ("even") or 1 and 3 ("odd").
+  const __m128i low8 = _mm_set1_epi32(0xFF);
+  const __m256i f = _mm256_broadcastsi128_si256(
+      _mm_packus_epi32(_mm_and_si128(_mm_srli_epi32(v, 8), low8), _mm_and_si128(_mm_srli_epi32(u, 8), low8)));
+  const __m256i even = filter_avx2(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero), f,
+                                   spread_avx2(0, 2), spread_avx2(4, 6));
+  const __m256i odd = filter_avx2(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero), f,
+                                  spread_avx2(1, 3), spread_avx2(5, 7));
+  p = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(even, odd), _mm256_unpackhi_epi64(even, odd)), 8);
+  return true;
+}
+
+// Four filtered samples tinted and blended into four destination pixels d.
+template <BlendMode Mode, Tint T>
+__attribute__((target("avx2"))) inline __m128i tint_and_blend_avx2(__m256i p, __m256i tint, __m128i d) {
+  if constexpr (T != Tint::None) p = mul8_avx2(p, tint);
+  const __m256i b = blend_avx2<Mode>(_mm256_cvtepu8_epi16(d), p);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(b, b), 0x08));
+}
+
+// The blend of `count` textured pixels from `out` on, four a step, with the arithmetic of the two-pixel
+// form (and of sample() and blend()), so the pixels are the same. Every sample's texels and the next
+// ones lie inside the picture, so its positions fit 32 bits.
+template <BlendMode Mode, Tint T>
+__attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, std::int64_t su, std::int64_t sv,
+                                               std::int64_t du, std::int64_t dv, const Picture& tex,
+                                               std::uint32_t tint) {
   const __m256i k = _mm256_set1_epi64x(static_cast<long long>(
       (std::uint64_t{tint >> 24} << 48) | (std::uint64_t{(tint >> 16) & 0xFF} << 32) |
       (std::uint64_t{(tint >> 8) & 0xFF} << 16) | (tint & 0xFF)));
-  // Lanes 0 to 3 of the weights are the rows' fractions of samples 0 to 3, lanes 4 to 7 the columns'.
-  // Each 128-bit half of a working vector holds samples 0 and 2 ("even") or 1 and 3 ("odd").
-  const __m256i rows_even = spread_avx2(0, 2), rows_odd = spread_avx2(1, 3), cols_even = spread_avx2(4, 6),
-                cols_odd = spread_avx2(5, 7);
   // Positions modulo 2^32: the true ones are inside the picture, so the low 32 bits are all of them.
   const auto low32 = [](std::int64_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); };
   __m128i u = _mm_setr_epi32(low32(su), low32(su + du), low32(su + 2 * du), low32(su + 3 * du));
   __m128i v = _mm_setr_epi32(low32(sv), low32(sv + dv), low32(sv + 2 * dv), low32(sv + 3 * dv));
   const __m128i step_u = _mm_set1_epi32(low32(4 * du)), step_v = _mm_set1_epi32(low32(4 * dv));
-  const __m128i width = _mm_set1_epi32(tex.w), low8 = _mm_set1_epi32(0xFF);
-  const std::uint32_t* texels = tex.pixels.data();
-  const auto w = static_cast<std::ptrdiff_t>(tex.w);
-  for (int g = 0; g < groups; ++g, out += 4, u = _mm_add_epi32(u, step_u), v = _mm_add_epi32(v, step_v)) {
-    const __m128i at = _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(v, 16), width), _mm_srli_epi32(u, 16));
-    const std::uint32_t* a0 = texels + static_cast<std::uint32_t>(_mm_cvtsi128_si32(at));
-    const std::uint32_t* a1 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 1));
-    const std::uint32_t* a2 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 2));
-    const std::uint32_t* a3 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 3));
-    const __m256i top = texel_pairs_avx2(a0, a1, a2, a3);
-    const __m256i bottom = texel_pairs_avx2(a0 + w, a1 + w, a2 + w, a3 + w);
-    const __m256i any = _mm256_or_si256(top, bottom);
-    if (_mm256_testz_si256(any, any)) continue;  // transparent texels
-    const __m128i fractions = _mm_packus_epi32(_mm_and_si128(_mm_srli_epi32(v, 8), low8),
-                                               _mm_and_si128(_mm_srli_epi32(u, 8), low8));
-    const __m256i f = _mm256_broadcastsi128_si256(fractions);
-    const __m256i even =
-        filter_avx2(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero), f, rows_even, cols_even);
-    const __m256i odd =
-        filter_avx2(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero), f, rows_odd, cols_odd);
-    // Samples 0 and 1 in the low half, 2 and 3 in the high one.
-    __m256i p = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(even, odd), _mm256_unpackhi_epi64(even, odd)), 8);
-    if constexpr (T != Tint::None) p = mul8_avx2(p, k);
+  __m256i p;
+  for (; count >= 4; count -= 4, out += 4, u = _mm_add_epi32(u, step_u), v = _mm_add_epi32(v, step_v)) {
+    if (!sample4_avx2(tex, u, v, p)) continue;  // transparent texels
     __m128i* dst = reinterpret_cast<__m128i*>(out);
-    const __m256i blended = blend_avx2<Mode>(_mm256_cvtepu8_epi16(_mm_loadu_si128(dst)), p);
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, blended), 0x08);
-    _mm_storeu_si128(dst, _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(dst, tint_and_blend_avx2<Mode, T>(p, k, _mm_loadu_si128(dst)));
   }
+  if (count == 0) return;
+  // The last one to three: the lanes past the end repeat the last sample and are neither read nor written.
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(count), lane);
+  const __m128i pick = _mm_min_epi32(lane, _mm_set1_epi32(count - 1));
+  u = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(u), pick));
+  v = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(v), pick));
+  if (!sample4_avx2(tex, u, v, p)) return;
+  int* dst = reinterpret_cast<int*>(out);
+  _mm_maskstore_epi32(dst, mask, tint_and_blend_avx2<Mode, T>(p, k, _mm_maskload_epi32(dst, mask)));
 }
 #endif
 
@@ -339,16 +360,16 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, doubl
       int first = 0, last = x1 - x0;
       run_of(su, du, 0, static_cast<std::int64_t>(ulim), first, last);
       run_of(sv, dv, 0, static_cast<std::int64_t>(vlim), first, last);
-      if (last - first >= 4) {
+      if (last > first) {
         for (; x < x0 + first; ++x, su += du, sv += dv) {
           const std::uint32_t p = sample<true>(tex, su, sv);
           if (p != 0) blend<Mode>(row[x], tinted<T>(p, tint));
         }
-        const int groups = (last - first) / 4;
-        span_avx2<Mode, T>(row + x, groups, su, sv, du, dv, tex, tint);
-        x += 4 * groups;
-        su += 4 * groups * du;
-        sv += 4 * groups * dv;
+        const int count = last - first;
+        span_avx2<Mode, T>(row + x, count, su, sv, du, dv, tex, tint);
+        x += count;
+        su += count * du;
+        sv += count * dv;
       }
     }
   }
