@@ -13,7 +13,8 @@ using Names = std::vector<std::string>;
 class GameRun {
  public:
   // The whole start-up on `target`, fetching from `server` when given; release builds unless `debug`.
-  GameRun(const std::string& target, maker_server::Server* server, bool debug = false) {
+  // With `scripted` false the build's own modules serve (the house-ad network, the adapters).
+  GameRun(const std::string& target, maker_server::Server* server, bool debug = false, bool scripted = true) {
     testing_support::HarnessOptions o;
     o.target = target;
     o.debug = debug;
@@ -25,6 +26,7 @@ class GameRun {
     }
     h = std::make_unique<testing_support::Harness>(o);
     h->rt().set_log_sink([this](const std::string& line) { log.push_back(line); });
+    if (!scripted) return;
     net = std::make_shared<scripted_provider>(h->rt());
     ads_test::provide_all(ads(), net);  // before the library starts, 5 s after launch
   }
@@ -167,6 +169,32 @@ TEST(Placements, AMinimumTimeOf120SecondsFromTheDocument) {
   r.wait_servable(120);
   r.home();
   EXPECT_EQ(r.net->shows, Names{"pimvel 1"});
+}
+
+TEST(Placements, OnPlayTheHouseAdShowsAtHomeAndKeepsTheSceneUntilTheBackKeyClosesIt) {
+  auto server = ads_test::stand_in();
+  GameRun r("play", server.get(), false, false);
+  r.wait_servable();
+  r.to_salon();
+  r.home();  // the run's first request: refused
+  EXPECT_FALSE(r.h->app().KEY_EVENT_BLOCKED);
+  r.to_salon();
+  r.wait_servable(60);
+  r.home();
+  // The house network's creative covers the menu and holds the back key.
+  EXPECT_TRUE(r.h->app().KEY_EVENT_BLOCKED);
+
+  // Within its first second the back key does nothing; after it the key closes the creative, not the scene.
+  r.h->key("back");
+  r.h->advance(100);
+  EXPECT_TRUE(r.h->app().KEY_EVENT_BLOCKED);
+  r.h->advance(1000);
+  r.h->key("back");
+  r.h->advance(100);
+  EXPECT_FALSE(r.h->app().KEY_EVENT_BLOCKED);
+  EXPECT_EQ(r.h->scene(), "menu");
+  EXPECT_TRUE(r.ads().global_last_ad_shown);
+  EXPECT_NEAR(*r.ads().global_last_ad_shown, r.h->rt().system_time(), 1);  // "closed" reached the manager
 }
 
 }  // namespace
