@@ -147,4 +147,79 @@ TEST(AdNetworksInTheGame, AnInterstitialAtHomeOnceThePacingAllowsItClosedByItsCl
   EXPECT_TRUE(r.ads().is_interstitial_available());
 }
 
+TEST(AdNetworksInTheGame, WithANetworkThatNeverFillsTheLoopsWalkOnAndTheGameNeverWaits) {
+  NetworkRun r;
+  native::NetworkConfig never = r.networks().config("admob");
+  never.fill_rate = 0;
+  r.networks().configure("admob", never);  // before the library starts, 5 s after launch
+  engine::Runtime& rt = r.h->rt();
+  r.h->advance(30000);
+  EXPECT_EQ(r.calls("load_banner"), 1);
+  EXPECT_EQ(r.calls("load_interstitial"), 1);
+  EXPECT_EQ(ads_test::unit_timer_seconds(rt, ads::ad_unit::banner), 45) << "a loop without a banner sleeps";
+  EXPECT_EQ(ads_test::unit_timer_seconds(rt, ads::ad_unit::interstitial), 45) << "a circle without a load sleeps";
+
+  // Every placement asks and the game goes on at once (each move checks its scene change).
+  for (int round = 0; round < 3; ++round) {
+    r.to_salon();
+    r.h->advance(30000);
+    r.home();
+    r.h->advance(30000);
+  }
+  EXPECT_EQ(r.calls("show_interstitial"), 0);
+  EXPECT_FALSE(r.h->find("test_interstitial") || r.banner_shown());
+  EXPECT_GE(r.calls("load_interstitial"), 3) << "every circle after the 60 s retry wait asks AdMob again";
+  EXPECT_GE(r.calls("load_banner"), 3);
+  EXPECT_EQ(r.networks().pending_timers(), 0u) << "no answer left waiting";
+}
+
+TEST(AdNetworksInTheGame, TheDebugPanelShowsAnAdmobRewardedVideo) {
+  auto server = ads_test::stand_in();
+  std::string document = ads_test::fixture("ads/settings_itunes.json");
+  const auto banner = document.find(R"("ty": "banner")");
+  ASSERT_NE(banner, std::string::npos);
+  const auto entry = document.rfind('{', banner);
+  document.insert(entry, R"({"p": "admob", "pid": "ca-app-pub-5260181590830166/1000000001", "pr": "1",
+    "ty": "rewarded_video", "s": 0, "cap": "1", "mid": 0, "fpe": 0}, )");
+  maker_server::Fault fetched;
+  fetched.status = 200;
+  fetched.body = document;
+  fetched.contentType = "application/json";
+  server->set_fault("/ads/get_settings_v3.php", fetched);
+  testing_support::HarnessOptions o = NetworkRun::options("itunes", server.get(), true);
+  o.ads_panel = true;
+  NetworkRun r(o);
+  auto video = std::dynamic_pointer_cast<engine::PushButton>(r.h->find("Video not available"));
+  ASSERT_TRUE(video) << "the panel is up";
+
+  r.h->advance(27000);  // the video unit opened 20 s after the fetched document and loaded its hook
+  ASSERT_EQ(r.calls("load_video"), 1);
+  EXPECT_EQ(video->options.label, "Show video");
+
+  // Watched to its end; then left early.
+  const struct {
+    double watch_ms;
+    const char *title, *finished;
+  } views[] = {{5100, "Thanks", "show_video_finished"}, {2000, "Huh", "show_video_aborted"}};
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.title);
+    r.tap("Video not available");
+    r.h->advance(100);
+    ASSERT_TRUE(r.h->find("test_rewarded"));
+    EXPECT_FALSE(r.bar_shown()) << "the banner hides for the video";
+    r.h->advance(v.watch_ms);
+    r.tap("test_ad_close");
+    EXPECT_FALSE(r.h->find("test_rewarded"));
+    EXPECT_TRUE(r.h->open_alert(v.title));
+    r.h->answer(1);
+    EXPECT_TRUE(r.logged(v.finished));
+    // The banner comes back after 1 s; the shown hook is at its cap, so the next circle, 3 s later,
+    // ends at once and the one after it loads the next video.
+    r.h->advance(7000);
+    EXPECT_TRUE(r.bar_shown());
+    EXPECT_EQ(video->options.label, "Show video");
+  }
+  EXPECT_EQ(r.calls("show_video"), 2);
+}
+
 }  // namespace
