@@ -93,19 +93,23 @@ void lib_ads_ironsource::onSystemEvent(const std::string& type) { debug(type); }
 
 std::shared_ptr<engine::Group> lib_ads_ironsource::test(double x, double y) {
   const engine::Value params = test_params();
+  const auto interstitial = [&](void (lib_ads_ironsource::*op)(const hook*)) {
+    return with_params(params, "interstitial_params", [this, op](const hook* h) { (this->*op)(h); });
+  };
   return test_panel(
       x, y,
       {
           {{"Init", [this, params] { init(params["interstitial_params"]); }}},
-          {{"Load interstitial", with_params(params, "interstitial_params", [this](const hook* h) { load_interstitial(h); })},
-           {"Show interstitial", with_params(params, "interstitial_params", [this](const hook* h) { show_interstitial(h); })},
+          {{"Load interstitial", interstitial(&lib_ads_ironsource::load_interstitial)},
+           {"Show interstitial", interstitial(&lib_ads_ironsource::show_interstitial)},
            {"Interstitial Ready",
             [this] {
               const bool ready = plugin_ && plugin_->call("is_interstitial_loaded").asBool();
               debug(std::string("interstitial ready: ") + (ready ? "true" : "false"));
             }}},
           {{"Load Rewarded", [this] { load_rewarded_video(hook{}); }},
-           {"Show Rewarded", with_params(params, "rewarded_video_params", [this](const hook* h) { show_rewarded_video(h); })},
+           {"Show Rewarded",
+            with_params(params, "rewarded_video_params", [this](const hook* h) { show_rewarded_video(h); })},
            {"Rewarded Ready", [this] { debug(std::string("video ready: ") + (video_loaded() ? "true" : "false")); }}},
           {{"Check integration", [this] { if (plugin_) plugin_->call("check_integration"); }}},
       });

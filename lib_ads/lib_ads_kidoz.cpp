@@ -16,7 +16,8 @@ native_event_mapping kidoz_mapping() {
   m.remove(I, "noads").add({I, "failed", "interstitial_noads", "preload", false});
   m.rename(I, "opened", "displayed").remove(I, "clicked");
   m.rename(B, "noads", "failed").remove(B, "clicked");
-  m.rename(V, "noads", "failed").rename(V, "show_video_finished", "reward").rename(V, "show_video_started", "displayed");
+  m.rename(V, "noads", "failed").rename(V, "show_video_finished", "reward");
+  m.rename(V, "show_video_started", "displayed");
   m.remove(V, "show_video_error").remove(V, "show_video_aborted").remove(V, "left_app");
   m.add({V, "closed", "rewarded_closed", "closed", std::nullopt});
   m.add_type({P, "panel_event"});
@@ -35,7 +36,8 @@ adapter_identity kidoz_identity() {
 
 }  // namespace
 
-lib_ads_kidoz::lib_ads_kidoz(app::App& app, lib_ads_utils& utils) : ad_adapter(app, utils, kidoz_identity(), kidoz_mapping()) {
+lib_ads_kidoz::lib_ads_kidoz(app::App& app, lib_ads_utils& utils)
+    : ad_adapter(app, utils, kidoz_identity(), kidoz_mapping()) {
   plugin_ = require_enterprise_plugin();
 }
 

@@ -38,6 +38,8 @@ struct adapter_case {
   bool loads_need_id = true;   // a load without the hook's ad ids does nothing at all
   bool checks_sender = true;   // records of another name or provider are dropped
   bool readiness_from_plugin = false;  // readiness is asked of the backend, not kept from its records
+  // Statuses of the network's own types that the template maps and this network's table does not.
+  std::vector<std::pair<std::string, std::string>> ignored = {};
 };
 
 inline void PrintTo(const adapter_case& c, std::ostream* os) { *os << c.label; }

@@ -177,6 +177,7 @@ adapter_case ironsource_case(std::string store) {
   c.system_calls = kOnlyLogged;
   c.loads_need_id = false;
   c.readiness_from_plugin = true;
+  c.ignored = {{V, "loaded"}, {V, "noads"}, {V, "show_video_started"}, {I, "displayed"}, {"banner", "loaded"}};
   return c;
 }
 
@@ -186,6 +187,8 @@ adapter_case unityads_case(std::string store) {
                                {{"show_video", "interstitial_show"}, {"show_rewarded_video", "rewarded_show"}});
   c.loads_need_id = false;
   c.readiness_from_plugin = true;
+  c.ignored = {{I, "opened"}, {I, "closed"}, {I, "clicked"}, {V, "opened"},
+               {V, "show_video_error"}, {V, "clicked"}, {"banner", "loaded"}};
   return c;
 }
 
@@ -195,6 +198,8 @@ adapter_case kidoz_case() {
   c.loads_need_id = false;
   c.checks_sender = false;
   c.readiness_from_plugin = true;
+  c.ignored = {{I, "noads"}, {I, "opened"}, {I, "clicked"}, {"banner", "noads"},
+               {V, "noads"}, {V, "clicked"}, {V, "show_video_finished"}};
   return c;
 }
 
@@ -205,6 +210,7 @@ adapter_case mobvista_case() {
                                 {"show_rewarded_video", "rewarded_show"}});
   c.system_calls = kOnlyLogged;
   c.readiness_from_plugin = true;
+  c.ignored = {{"banner", "loaded"}, {"banner", "noads"}, {V, "left_app"}};
   return c;
 }
 
@@ -212,6 +218,7 @@ adapter_case mytarget_case(std::string store) {
   adapter_case c = plugin_case("mytarget_" + store + "_plugin", "mytarget", "MyTargetEvent", store,
                                make<ads::lib_ads_mytarget>, mytarget_table(), kAdmobShows);
   c.system_calls = kOnlyLogged;
+  c.ignored = {{V, "left_app"}};
   return c;
 }
 
@@ -294,6 +301,7 @@ TEST_P(AdapterContract, DropsRecordsThatAreNotItsOwn) {
   const bool maps_panels =
       std::any_of(c.table.begin(), c.table.end(), [](const mapped_status& row) { return row.type == "panelView"; });
   if (!maps_panels) game->feed("panelView", "loaded");
+  for (const auto& [type, status] : c.ignored) game->feed(type, status);
   game->feed("interstitial", "no_such_status");
   game->feed("banner", "show_video_finished");
   EXPECT_TRUE(game->events.empty());
