@@ -1,7 +1,12 @@
 // The provider modules this build carries, by module name. The registry loads one only when the
 // store's provider mode names its provider; a test may provide its own module under any name.
 #include "lib_ads/lib_ads_admob.hpp"
+#include "lib_ads/lib_ads_ironsource.hpp"
+#include "lib_ads/lib_ads_kidoz.hpp"
+#include "lib_ads/lib_ads_mobvista.hpp"
+#include "lib_ads/lib_ads_mytarget.hpp"
 #include "lib_ads/lib_ads_pimvel.hpp"
+#include "lib_ads/lib_ads_unityads.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
 
 namespace ads {
@@ -10,6 +15,11 @@ void lib_ads_v2::provide_build_modules() {
   // The other network adapters join here.
   provide_module("lib_ads.lib_ads_pimvel", [this] { return std::make_shared<lib_ads_pimvel>(app_, utils); });
   provide_module("lib_ads.lib_ads_admob", [this] { return std::make_shared<lib_ads_admob>(app_, utils); });
+  provide_module("lib_ads.lib_ads_ironsource", [this] { return std::make_shared<lib_ads_ironsource>(app_, utils); });
+  provide_module("lib_ads.lib_ads_kidoz", [this] { return std::make_shared<lib_ads_kidoz>(app_, utils); });
+  provide_module("lib_ads.lib_ads_mobvista", [this] { return std::make_shared<lib_ads_mobvista>(app_, utils); });
+  provide_module("lib_ads.lib_ads_mytarget", [this] { return std::make_shared<lib_ads_mytarget>(app_, utils); });
+  provide_module("lib_ads.lib_ads_unityads", [this] { return std::make_shared<lib_ads_unityads>(app_, utils); });
 }
 
 }  // namespace ads

@@ -34,6 +34,12 @@ struct adapter_case {
   std::vector<mapped_status> table;
   std::map<std::string, std::string> show_actions;  // analytics of shows with nothing loaded, by operation
   std::map<std::string, std::vector<std::string>> system_calls;  // backend calls by system event
+  engine::Value init_params = engine::Value(Json::objectValue);  // what the suite starts it with
+  bool loads_need_id = true;   // a load without the hook's ad ids does nothing at all
+  bool checks_sender = true;   // records of another name or provider are dropped
+  bool readiness_from_plugin = false;  // readiness is asked of the backend, not kept from its records
+  // Statuses of the network's own types that the template maps and this network's table does not.
+  std::vector<std::pair<std::string, std::string>> ignored = {};
 };
 
 inline void PrintTo(const adapter_case& c, std::ostream* os) { *os << c.label; }
@@ -99,6 +105,14 @@ inline ads::hook hook_of(const std::string& type, bool with_pid = true) {
   ads::hook h;
   h.ty = type;
   if (with_pid) h.pid = "unit-1";
+  return h;
+}
+
+// A hook that carries every ad id a network may read (`pid`, `sid`, `tid`).
+inline ads::hook hook_with_ids(const std::string& type) {
+  ads::hook h = hook_of(type);
+  h.sid = "placement-1";
+  h.tid = "unit-2";
   return h;
 }
 

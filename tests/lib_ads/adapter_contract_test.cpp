@@ -4,7 +4,14 @@
 // A new adapter joins with a row in kCases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lib_ads/lib_ads_admob.hpp"
+#include "lib_ads/lib_ads_ironsource.hpp"
+#include "lib_ads/lib_ads_kidoz.hpp"
+#include "lib_ads/lib_ads_mobvista.hpp"
+#include "lib_ads/lib_ads_mytarget.hpp"
+#include "lib_ads/lib_ads_unityads.hpp"
 #include "native/ad_plugins.hpp"
 #include "tests/lib_ads/adapter_contract.hpp"
 
@@ -13,6 +20,7 @@ namespace {
 using adapter_test::adapter_case;
 using adapter_test::adapter_game;
 using adapter_test::hook_of;
+using adapter_test::hook_with_ids;
 using adapter_test::mapped_status;
 
 std::vector<std::string> texts(const std::vector<native::PluginCall>& calls) {
@@ -63,6 +71,157 @@ void without_enterprise_plugins(app::Settings& s) {
 const std::map<std::string, std::string> kAdmobShows = {{"show_interstitial", "interstitial_show"},
                                                         {"show_rewarded_video", "rewarded_show"}};
 
+
+const std::string I = "interstitial", IE = "interstitial_event", V = "rewardedVideo", VE = "video_event";
+const std::optional<std::string> kNone;
+
+const std::vector<mapped_status> kIronsourceTable = {
+    {I, "loaded", "interstitial_loaded", IE, "preload", true},
+    {I, "noads", "interstitial_noads", IE, "preload", false, true},
+    {I, "opened", "interstitial_displayed", IE, "displayed", std::nullopt},
+    {I, "closed", "interstitial_closed", IE, "closed", std::nullopt},
+    {I, "clicked", "interstitial_clicked", kNone, kNone, std::nullopt},
+    {V, "show_video_finished", "rewarded_finished", VE, "playback_ended", true},
+    {V, "show_video_error", "rewarded_error", VE, "playback_ended", false},
+    {V, "show_video_aborted", "rewarded_aborted", VE, "playback_ended", false},
+    {V, "opened", "rewarded_displayed", VE, "displayed", std::nullopt},
+    {V, "clicked", "rewarded_clicked", kNone, kNone, std::nullopt},
+};
+
+const std::vector<mapped_status> kUnityadsTable = {
+    {I, "loaded", "interstitial_loaded", IE, "preload", true},
+    {I, "noads", "interstitial_noads", IE, "preload", false},
+    {I, "displayed", "interstitial_displayed", IE, "displayed", std::nullopt},
+    {I, "finished", "interstitial_closed", IE, "closed", std::nullopt},
+    {V, "loaded", "rewarded_loaded", VE, "preload", true},
+    {V, "noads", "rewarded_noads", VE, "preload", false},
+    {V, "show_video_finished", "rewarded_finished", VE, "playback_ended", true},
+    {V, "show_video_aborted", "rewarded_aborted", VE, "playback_ended", false},
+    {V, "show_video_started", "rewarded_displayed", VE, "displayed", std::nullopt},
+};
+
+const std::vector<mapped_status> kKidozTable = {
+    {I, "loaded", "interstitial_loaded", IE, "preload", true},
+    {I, "failed", "interstitial_noads", IE, "preload", false},
+    {I, "closed", "interstitial_closed", IE, "closed", std::nullopt},
+    {I, "displayed", "interstitial_displayed", IE, "displayed", std::nullopt},
+    {"banner", "loaded", "banner_loaded", "banner_event", "show", true},
+    {"banner", "failed", "banner_noads", "banner_event", "show", false},
+    {"panelView", "loaded", "panel_loaded", "panel_event", "preload", true},
+    {"panelView", "failed", "panel_noads", "panel_event", "preload", false},
+    {"panelView", "closed", "panel_closed", "panel_event", "closed", std::nullopt},
+    {"panelView", "displayed", "panel_displayed", "panel_event", "displayed", std::nullopt},
+    {V, "loaded", "rewarded_loaded", VE, "preload", true},
+    {V, "failed", "rewarded_noads", VE, "preload", false},
+    {V, "reward", "rewarded_finished", VE, "playback_ended", true},
+    {V, "closed", "rewarded_closed", VE, "closed", std::nullopt},
+    {V, "displayed", "rewarded_displayed", VE, "displayed", std::nullopt},
+};
+
+// Mobvista's and myTarget's shared statuses; myTarget adds banners.
+const std::vector<mapped_status> kMobvistaTable = {
+    {I, "loaded", "interstitial_loaded", IE, "preload", true},
+    {I, "noads", "interstitial_noads", IE, "preload", false, true},
+    {I, "closed", "interstitial_closed", IE, "closed", std::nullopt},
+    {I, "opened", "interstitial_displayed", IE, "displayed", std::nullopt},
+    {I, "clicked", "interstitial_clicked", kNone, kNone, std::nullopt},
+    {V, "loaded", "rewarded_loaded", VE, "preload", true},
+    {V, "noads", "rewarded_noads", VE, "preload", false},
+    {V, "show_video_finished", "rewarded_finished", VE, "playback_ended", true},
+    {V, "show_video_error", "rewarded_error", VE, "playback_ended", false},
+    {V, "show_video_aborted", "rewarded_aborted", VE, "playback_ended", false},
+    {V, "show_video_started", "rewarded_displayed", VE, "displayed", std::nullopt},
+    {V, "clicked", "rewarded_clicked", kNone, kNone, std::nullopt},
+};
+
+std::vector<mapped_status> mytarget_table() {
+  std::vector<mapped_status> table = kMobvistaTable;
+  table.push_back({"banner", "loaded", "banner_loaded", "banner_event", "show", true});
+  table.push_back({"banner", "noads", "banner_noads", "banner_event", "show", false});
+  table.push_back({"banner", "clicked", "banner_clicked", kNone, kNone, std::nullopt});
+  return table;
+}
+
+template <class Adapter>
+std::shared_ptr<ads::ad_adapter> make(app::App& app, ads::lib_ads_utils& utils) {
+  return std::make_shared<Adapter>(app, utils);
+}
+
+std::function<std::vector<std::string>(ads_test::Game&)> plugin_of(std::string network) {
+  return [network](ads_test::Game& g) { return plugin_calls(g, network); };
+}
+
+engine::Value app_ids() {
+  engine::Value ids(Json::objectValue);
+  ids["pid"] = "app-1";
+  ids["sid"] = "app-2";
+  return ids;
+}
+
+const std::map<std::string, std::vector<std::string>> kOnlyLogged = {{"applicationSuspend", {}},
+                                                                     {"applicationResume", {}}};
+
+// A network adapter over its plugin, as the rows below differ: ids at init, loads and readiness.
+adapter_case plugin_case(std::string label, std::string network, std::string event_name, std::string store,
+                         std::function<std::shared_ptr<ads::ad_adapter>(app::App&, ads::lib_ads_utils&)> factory,
+                         std::vector<mapped_status> table, std::map<std::string, std::string> shows) {
+  adapter_case c{label, network, event_name, store, nullptr, std::move(factory), plugin_of(network), std::move(table),
+                 std::move(shows), {}};
+  c.init_params = app_ids();
+  return c;
+}
+
+adapter_case ironsource_case(std::string store) {
+  adapter_case c = plugin_case("ironsource_" + store + "_plugin", "ironsource", "IronsourceEvent", store,
+                               make<ads::lib_ads_ironsource>, kIronsourceTable, kAdmobShows);
+  c.system_calls = kOnlyLogged;
+  c.loads_need_id = false;
+  c.readiness_from_plugin = true;
+  c.ignored = {{V, "loaded"}, {V, "noads"}, {V, "show_video_started"}, {I, "displayed"}, {"banner", "loaded"}};
+  return c;
+}
+
+adapter_case unityads_case(std::string store) {
+  adapter_case c = plugin_case("unityads_" + store + "_plugin", "unityads", "UnityAdsEvent", store,
+                               make<ads::lib_ads_unityads>, kUnityadsTable,
+                               {{"show_video", "interstitial_show"}, {"show_rewarded_video", "rewarded_show"}});
+  c.loads_need_id = false;
+  c.readiness_from_plugin = true;
+  c.ignored = {{I, "opened"}, {I, "closed"}, {I, "clicked"}, {V, "opened"},
+               {V, "show_video_error"}, {V, "clicked"}, {"banner", "loaded"}};
+  return c;
+}
+
+adapter_case kidoz_case() {
+  adapter_case c = plugin_case("kidoz_itunes_plugin", "kidoz", "KidozEvent", "itunes", make<ads::lib_ads_kidoz>,
+                               kKidozTable, kAdmobShows);
+  c.loads_need_id = false;
+  c.checks_sender = false;
+  c.readiness_from_plugin = true;
+  c.ignored = {{I, "noads"}, {I, "opened"}, {I, "clicked"}, {"banner", "noads"},
+               {V, "noads"}, {V, "clicked"}, {V, "show_video_finished"}};
+  return c;
+}
+
+adapter_case mobvista_case() {
+  adapter_case c = plugin_case("mobvista_itunes_plugin", "mobvista", "MobvistaEvent", "itunes",
+                               make<ads::lib_ads_mobvista>, kMobvistaTable,
+                               {{"show_interstitial", "interstitial_show"}, {"show_video", "video_show"},
+                                {"show_rewarded_video", "rewarded_show"}});
+  c.system_calls = kOnlyLogged;
+  c.readiness_from_plugin = true;
+  c.ignored = {{"banner", "loaded"}, {"banner", "noads"}, {V, "left_app"}};
+  return c;
+}
+
+adapter_case mytarget_case(std::string store) {
+  adapter_case c = plugin_case("mytarget_" + store + "_plugin", "mytarget", "MyTargetEvent", store,
+                               make<ads::lib_ads_mytarget>, mytarget_table(), kAdmobShows);
+  c.system_calls = kOnlyLogged;
+  c.ignored = {{V, "left_app"}};
+  return c;
+}
+
 const std::vector<adapter_case> kCases = {
     {"admob_plugin", "admob", "AdmobEvent", "play", nullptr, make_admob,
      [](ads_test::Game& g) { return plugin_calls(g, "admob"); }, kAdmobTable, kAdmobShows,
@@ -80,13 +239,21 @@ const std::vector<adapter_case> kCases = {
       {"applicationResume", {"Admob(\"on_resume\")", "Admob(\"isVideoLoaded\", null, null, null, null)"}},
       {"applicationExit", {"Admob(\"on_destroy\")"}},
       {"applicationStart", {}}}},
+    ironsource_case("play"),
+    ironsource_case("itunes"),
+    kidoz_case(),
+    mobvista_case(),
+    mytarget_case("play"),
+    mytarget_case("itunes"),
+    unityads_case("play"),
+    unityads_case("itunes"),
 };
 
 class AdapterContract : public testing::TestWithParam<adapter_case> {
  protected:
   void SetUp() override {
     game = std::make_unique<adapter_game>(GetParam());
-    adapter().init(engine::Value(Json::objectValue));
+    adapter().init(GetParam().init_params);
     game->take_analytics();
   }
   ads::ad_adapter& adapter() { return *game->adapter; }
@@ -127,9 +294,14 @@ TEST_P(AdapterContract, DropsRecordsThatAreNotItsOwn) {
   foreign_name["provider"] = c.network;
   foreign_name["type"] = "interstitial";
   foreign_name["status"] = "loaded";
-  adapter().on_adsRequest(foreign_name);
-  game->feed("interstitial", "loaded", {}, "another");
-  game->feed("panelView", "loaded");
+  if (c.checks_sender) {
+    adapter().on_adsRequest(foreign_name);
+    game->feed("interstitial", "loaded", {}, "another");
+  }
+  const bool maps_panels =
+      std::any_of(c.table.begin(), c.table.end(), [](const mapped_status& row) { return row.type == "panelView"; });
+  if (!maps_panels) game->feed("panelView", "loaded");
+  for (const auto& [type, status] : c.ignored) game->feed(type, status);
   game->feed("interstitial", "no_such_status");
   game->feed("banner", "show_video_finished");
   EXPECT_TRUE(game->events.empty());
@@ -138,7 +310,7 @@ TEST_P(AdapterContract, DropsRecordsThatAreNotItsOwn) {
 
 TEST_P(AdapterContract, ASecondInitStartsNothingAndListensOnce) {
   const auto before = game->backend_calls();
-  adapter().init(engine::Value(Json::objectValue));
+  adapter().init(GetParam().init_params);
   EXPECT_EQ(game->backend_calls(), before);
   EXPECT_TRUE(game->take_analytics().empty());
   EXPECT_EQ(game->game.rt().events().count(GetParam().event_name), 1u);
@@ -147,6 +319,7 @@ TEST_P(AdapterContract, ASecondInitStartsNothingAndListensOnce) {
 }
 
 TEST_P(AdapterContract, LoadsWithoutAnAdUnitIdDoNothing) {
+  if (!GetParam().loads_need_id) GTEST_SKIP() << "loads without ids reach the plugin";
   const auto before = game->backend_calls();
   const ads::hook none = hook_of("interstitial", false);
   if (adapter().offers(ads::ad_operation::load_interstitial)) adapter().load_interstitial(none);
@@ -164,6 +337,7 @@ TEST_P(AdapterContract, ShowsWithNothingLoadedShowNothingButAreCounted) {
   std::vector<std::string> logged;
   for (const auto& [operation, action] : GetParam().show_actions) {
     if (operation == "show_interstitial") adapter().show_interstitial(h);
+    if (operation == "show_video") adapter().show_video(h);
     if (operation == "show_rewarded_video") adapter().show_rewarded_video(h);
     logged.push_back(action);
   }
@@ -176,6 +350,18 @@ TEST_P(AdapterContract, ShowsWithNothingLoadedShowNothingButAreCounted) {
 TEST_P(AdapterContract, ReadinessFollowsLoadsAndShows) {
   const ads::hook h = hook_of("rewarded_video");
   if (!adapter().offers(ads::ad_operation::is_rewarded_video_ready)) GTEST_SKIP() << "no rewarded videos";
+  if (GetParam().readiness_from_plugin) {
+    // The plugin's own answer: its records alone change nothing, a load that fills does.
+    const ads::hook ids = hook_with_ids("rewarded_video");
+    game->feed("rewardedVideo", "loaded");
+    EXPECT_FALSE(adapter().is_rewarded_video_ready(ids));
+    adapter().load_rewarded_video(ids);
+    game->game.advance(2000);
+    EXPECT_TRUE(adapter().is_rewarded_video_ready(ids));
+    adapter().show_rewarded_video(ids);
+    EXPECT_FALSE(adapter().is_rewarded_video_ready(ids)) << "until the next load";
+    return;
+  }
   EXPECT_FALSE(adapter().is_rewarded_video_ready(h));
   game->feed("rewardedVideo", "loaded");
   EXPECT_TRUE(adapter().is_rewarded_video_ready(h));
