@@ -23,9 +23,18 @@ using testing_support::Rgba;
 
 constexpr Rgba kBannerBlue{51, 140, 242, 255}, kCreativeYellow{250, 209, 64, 255};
 
-// A game run whose ads come from the simulated networks, with AdMob's plugin at hand.
+// A module that offers nothing: its provider never starts, so the loops pass its hooks over.
+struct silent_module : ads::ad_provider {
+  std::uint32_t operations() const override { return 0; }
+};
+
+// A game run whose ads come from the simulated networks, with AdMob's plugin at hand. The other
+// networks' adapters are silenced, so AdMob (and the house network) alone serve the road map.
 struct NetworkRun : GameRun {
-  explicit NetworkRun(testing_support::HarnessOptions o = options("itunes", nullptr)) : GameRun(o) {}
+  explicit NetworkRun(testing_support::HarnessOptions o = options("itunes", nullptr)) : GameRun(o) {
+    for (const auto& [id, module] : ads().provider_modules)
+      if (id != "admob" && id != "pimvel") ads().provide_module(module, [] { return std::make_shared<silent_module>(); });
+  }
 
   native::AdPlugin& admob() {
     auto* plugin = dynamic_cast<native::AdPlugin*>(h->app().plugins->require("plugin.pimvel.lib_ads.admob"));
