@@ -99,15 +99,16 @@ void ad_adapter::on_adsRequest(const engine::Value& event) {
 }
 
 std::shared_ptr<engine::Group> ad_adapter::test_panel(double x, double y,
-                                                      const std::vector<std::vector<test_button>>& groups) {
-  constexpr double kCentre = 75, kWidth = 150, kHeight = 30, kFirst = 15, kStep = 25;
+                                                      const std::vector<std::vector<test_button>>& groups,
+                                                      double first) {
+  constexpr double kCentre = 75, kWidth = 150, kHeight = 30, kStep = 25;
   debug("Generate test buttons");
   engine::Runtime& rt = app_.rt;
   auto panel = rt.newGroup();
   panel->name = "adapter_test_" + identity_.network;
   panel->x = x;
   panel->y = y;
-  double top = kFirst;
+  double top = first;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (g > 0) top += kStep;
     for (const test_button& b : groups[g]) {

@@ -74,12 +74,13 @@ class ad_adapter : public ad_provider {
   std::function<void(bool)> guarded(std::function<void(bool)> callback) const;
 
   // The test panel's mechanics: push buttons 150 x 30 centred at 75 across, the first at 15 down,
-  // each next one 25 lower and 25 more between groups.
+  // each next one 25 lower and 25 more between groups. Some networks' panels start at `first` = 0.
   struct test_button {
     std::string label;
     std::function<void()> action;
   };
-  std::shared_ptr<engine::Group> test_panel(double x, double y, const std::vector<std::vector<test_button>>& groups);
+  std::shared_ptr<engine::Group> test_panel(double x, double y, const std::vector<std::vector<test_button>>& groups,
+                                            double first = 15);
   // This store's parameter records for the network from the debug parameters; an empty record when
   // there are none. Fields: init_params, banner_params, interstitial_params, rewarded_video_params.
   engine::Value test_params() const;

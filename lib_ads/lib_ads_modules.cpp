@@ -1,7 +1,9 @@
 // The provider modules this build carries, by module name. The registry loads one only when the
 // store's provider mode names its provider; a test may provide its own module under any name.
 #include "lib_ads/lib_ads_admob.hpp"
+#include "lib_ads/lib_ads_onemobile.hpp"
 #include "lib_ads/lib_ads_pimvel.hpp"
+#include "lib_ads/lib_ads_smaato.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
 
 namespace ads {
@@ -10,6 +12,8 @@ void lib_ads_v2::provide_build_modules() {
   // The other network adapters join here.
   provide_module("lib_ads.lib_ads_pimvel", [this] { return std::make_shared<lib_ads_pimvel>(app_, utils); });
   provide_module("lib_ads.lib_ads_admob", [this] { return std::make_shared<lib_ads_admob>(app_, utils); });
+  provide_module("lib_ads.lib_ads_onemobile", [this] { return std::make_shared<lib_ads_onemobile>(app_, utils); });
+  provide_module("lib_ads.lib_ads_smaato", [this] { return std::make_shared<lib_ads_smaato>(app_, utils); });
 }
 
 }  // namespace ads

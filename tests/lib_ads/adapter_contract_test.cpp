@@ -4,7 +4,11 @@
 // A new adapter joins with a row in kCases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lib_ads/lib_ads_admob.hpp"
+#include "lib_ads/lib_ads_onemobile.hpp"
+#include "lib_ads/lib_ads_smaato.hpp"
 #include "native/ad_plugins.hpp"
 #include "tests/lib_ads/adapter_contract.hpp"
 
@@ -50,6 +54,43 @@ const std::vector<mapped_status> kAdmobTable = {
     {"rewardedVideo", "left_app", "rewarded_clicked", std::nullopt, std::nullopt, std::nullopt},
 };
 
+// A network's table as its differences from AdMob's: statuses renamed and rows dropped.
+std::vector<mapped_status> admob_table_with(std::map<std::pair<std::string, std::string>, std::string> renamed,
+                                            std::vector<std::pair<std::string, std::string>> dropped) {
+  std::vector<mapped_status> table;
+  for (mapped_status row : kAdmobTable) {
+    const std::pair<std::string, std::string> key{row.type, row.status};
+    if (std::find(dropped.begin(), dropped.end(), key) != dropped.end()) continue;
+    if (auto it = renamed.find(key); it != renamed.end()) row.status = it->second;
+    table.push_back(row);
+  }
+  return table;
+}
+
+// Rewarded clicks are "clicked" on every network but AdMob.
+const std::map<std::pair<std::string, std::string>, std::string> kRewardedClicked = {
+    {{"rewardedVideo", "left_app"}, "clicked"}};
+const std::vector<mapped_status> kClickedTable = admob_table_with(kRewardedClicked, {});
+
+template <class Adapter>
+std::shared_ptr<ads::ad_adapter> make(app::App& app, ads::lib_ads_utils& utils) {
+  return std::make_shared<Adapter>(app, utils);
+}
+
+std::function<std::vector<std::string>(ads_test::Game&)> plugin_of(std::string network) {
+  return [network](ads_test::Game& g) { return plugin_calls(g, network); };
+}
+
+engine::Value with_pid(const char* pid) {
+  engine::Value params(Json::objectValue);
+  params["pid"] = pid;
+  return params;
+}
+
+// System events these networks only write as debug lines.
+const std::map<std::string, std::vector<std::string>> kNoSystemCalls = {
+    {"applicationSuspend", {}}, {"applicationResume", {}}, {"applicationExit", {}}, {"applicationStart", {}}};
+
 std::shared_ptr<ads::ad_adapter> make_admob(app::App& app, ads::lib_ads_utils& utils) {
   return std::make_shared<ads::lib_ads_admob>(app, utils);
 }
@@ -63,6 +104,9 @@ void without_enterprise_plugins(app::Settings& s) {
 const std::map<std::string, std::string> kAdmobShows = {{"show_interstitial", "interstitial_show"},
                                                         {"show_rewarded_video", "rewarded_show"}};
 
+// Rows leave the trailing fields of adapter_case that they do not need at their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const std::vector<adapter_case> kCases = {
     {"admob_plugin", "admob", "AdmobEvent", "play", nullptr, make_admob,
      [](ads_test::Game& g) { return plugin_calls(g, "admob"); }, kAdmobTable, kAdmobShows,
@@ -80,13 +124,26 @@ const std::vector<adapter_case> kCases = {
       {"applicationResume", {"Admob(\"on_resume\")", "Admob(\"isVideoLoaded\", null, null, null, null)"}},
       {"applicationExit", {"Admob(\"on_destroy\")"}},
       {"applicationStart", {}}}},
+    {"onemobile_plugin", "onemobile", "OnemobileEvent", "play", nullptr, make<ads::lib_ads_onemobile>,
+     plugin_of("onemobile"),
+     admob_table_with({}, {{"rewardedVideo", "loaded"}, {"rewardedVideo", "noads"},
+                           {"rewardedVideo", "show_video_finished"}, {"rewardedVideo", "show_video_error"},
+                           {"rewardedVideo", "show_video_aborted"}, {"rewardedVideo", "show_video_started"},
+                           {"rewardedVideo", "left_app"}}),
+     {{"show_interstitial", "interstitial_show"}}, kNoSystemCalls, with_pid("onemobile-app"), {"pid", "sid"}},
+    {"smaato_plugin", "smaato", "SmaatoEvent", "play", nullptr, make<ads::lib_ads_smaato>, plugin_of("smaato"),
+     kClickedTable,
+     {{"show_interstitial", "interstitial_show"}, {"show_rewarded_video", "rewarded_show"},
+      {"show_video", "video_show"}},
+     kNoSystemCalls, with_pid("smaato-app"), {"pid", "sid"}},
 };
+#pragma GCC diagnostic pop
 
 class AdapterContract : public testing::TestWithParam<adapter_case> {
  protected:
   void SetUp() override {
     game = std::make_unique<adapter_game>(GetParam());
-    adapter().init(engine::Value(Json::objectValue));
+    adapter().init(GetParam().init_params);
     game->take_analytics();
   }
   ads::ad_adapter& adapter() { return *game->adapter; }
@@ -138,7 +195,7 @@ TEST_P(AdapterContract, DropsRecordsThatAreNotItsOwn) {
 
 TEST_P(AdapterContract, ASecondInitStartsNothingAndListensOnce) {
   const auto before = game->backend_calls();
-  adapter().init(engine::Value(Json::objectValue));
+  adapter().init(GetParam().init_params);
   EXPECT_EQ(game->backend_calls(), before);
   EXPECT_TRUE(game->take_analytics().empty());
   EXPECT_EQ(game->game.rt().events().count(GetParam().event_name), 1u);
@@ -147,23 +204,25 @@ TEST_P(AdapterContract, ASecondInitStartsNothingAndListensOnce) {
 }
 
 TEST_P(AdapterContract, LoadsWithoutAnAdUnitIdDoNothing) {
+  if (GetParam().unit_ids.empty()) GTEST_SKIP() << "loads need no ids";
   const auto before = game->backend_calls();
-  const ads::hook none = hook_of("interstitial", false);
+  const ads::hook none = GetParam().unit("interstitial", false);
   if (adapter().offers(ads::ad_operation::load_interstitial)) adapter().load_interstitial(none);
   if (adapter().offers(ads::ad_operation::load_video)) adapter().load_video(none);
   if (adapter().offers(ads::ad_operation::load_rewarded_video)) adapter().load_rewarded_video(none);
   if (adapter().offers(ads::ad_operation::load_banner)) adapter().load_banner(none);
   game->game.advance(2000);
   EXPECT_EQ(game->backend_calls(), before);
-  EXPECT_TRUE(game->take_analytics().empty());
+  EXPECT_EQ(game->take_analytics(), GetParam().refused_load_analytics);
   EXPECT_TRUE(game->events.empty());
 }
 
 TEST_P(AdapterContract, ShowsWithNothingLoadedShowNothingButAreCounted) {
-  const ads::hook h = hook_of("interstitial");
+  const ads::hook h = GetParam().unit("interstitial");
   std::vector<std::string> logged;
   for (const auto& [operation, action] : GetParam().show_actions) {
     if (operation == "show_interstitial") adapter().show_interstitial(h);
+    if (operation == "show_video") adapter().show_video(h);
     if (operation == "show_rewarded_video") adapter().show_rewarded_video(h);
     logged.push_back(action);
   }
@@ -174,10 +233,15 @@ TEST_P(AdapterContract, ShowsWithNothingLoadedShowNothingButAreCounted) {
 }
 
 TEST_P(AdapterContract, ReadinessFollowsLoadsAndShows) {
-  const ads::hook h = hook_of("rewarded_video");
+  const ads::hook h = GetParam().unit("rewarded_video");
   if (!adapter().offers(ads::ad_operation::is_rewarded_video_ready)) GTEST_SKIP() << "no rewarded videos";
   EXPECT_FALSE(adapter().is_rewarded_video_ready(h));
-  game->feed("rewardedVideo", "loaded");
+  if (GetParam().readiness_from_plugin) {
+    adapter().load_rewarded_video(h);  // the simulated network fills it
+    game->game.advance(1000);
+  } else {
+    game->feed("rewardedVideo", "loaded");
+  }
   EXPECT_TRUE(adapter().is_rewarded_video_ready(h));
   adapter().show_rewarded_video(h);
   EXPECT_FALSE(adapter().is_rewarded_video_ready(h)) << "until the next load";
