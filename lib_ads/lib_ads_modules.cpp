@@ -4,6 +4,7 @@
 #include "lib_ads/lib_ads_onemobile.hpp"
 #include "lib_ads/lib_ads_pimvel.hpp"
 #include "lib_ads/lib_ads_smaato.hpp"
+#include "lib_ads/lib_ads_startapp.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
 
 namespace ads {
@@ -14,6 +15,7 @@ void lib_ads_v2::provide_build_modules() {
   provide_module("lib_ads.lib_ads_admob", [this] { return std::make_shared<lib_ads_admob>(app_, utils); });
   provide_module("lib_ads.lib_ads_onemobile", [this] { return std::make_shared<lib_ads_onemobile>(app_, utils); });
   provide_module("lib_ads.lib_ads_smaato", [this] { return std::make_shared<lib_ads_smaato>(app_, utils); });
+  provide_module("lib_ads.lib_ads_startapp", [this] { return std::make_shared<lib_ads_startapp>(app_, utils); });
 }
 
 }  // namespace ads

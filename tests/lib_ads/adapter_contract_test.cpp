@@ -9,6 +9,7 @@
 #include "lib_ads/lib_ads_admob.hpp"
 #include "lib_ads/lib_ads_onemobile.hpp"
 #include "lib_ads/lib_ads_smaato.hpp"
+#include "lib_ads/lib_ads_startapp.hpp"
 #include "native/ad_plugins.hpp"
 #include "tests/lib_ads/adapter_contract.hpp"
 
@@ -136,6 +137,10 @@ const std::vector<adapter_case> kCases = {
      {{"show_interstitial", "interstitial_show"}, {"show_rewarded_video", "rewarded_show"},
       {"show_video", "video_show"}},
      kNoSystemCalls, with_pid("smaato-app"), {"pid", "sid"}},
+    {"startapp_plugin", "startapp", "StartAppEvent", "play", nullptr, make<ads::lib_ads_startapp>,
+     plugin_of("startapp"), kClickedTable,
+     {{"show_interstitial", "interstitial_show"}, {"show_rewarded_video", "rewarded_show"}}, kNoSystemCalls,
+     with_pid("210000001"), {}, {}, true},
 };
 #pragma GCC diagnostic pop
 
