@@ -5,6 +5,7 @@
 #include "lib_ads/lib_ads_pimvel.hpp"
 #include "lib_ads/lib_ads_smaato.hpp"
 #include "lib_ads/lib_ads_startapp.hpp"
+#include "lib_ads/lib_ads_superawesome.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
 
 namespace ads {
@@ -16,6 +17,8 @@ void lib_ads_v2::provide_build_modules() {
   provide_module("lib_ads.lib_ads_onemobile", [this] { return std::make_shared<lib_ads_onemobile>(app_, utils); });
   provide_module("lib_ads.lib_ads_smaato", [this] { return std::make_shared<lib_ads_smaato>(app_, utils); });
   provide_module("lib_ads.lib_ads_startapp", [this] { return std::make_shared<lib_ads_startapp>(app_, utils); });
+  provide_module("lib_ads.lib_ads_superawesome",
+                 [this] { return std::make_shared<lib_ads_superawesome>(app_, utils); });
 }
 
 }  // namespace ads

@@ -10,6 +10,7 @@
 #include "lib_ads/lib_ads_onemobile.hpp"
 #include "lib_ads/lib_ads_smaato.hpp"
 #include "lib_ads/lib_ads_startapp.hpp"
+#include "lib_ads/lib_ads_superawesome.hpp"
 #include "native/ad_plugins.hpp"
 #include "tests/lib_ads/adapter_contract.hpp"
 
@@ -88,6 +89,15 @@ engine::Value with_pid(const char* pid) {
   return params;
 }
 
+// Its interstitial is on screen at "displayed"; no aborted rewarded videos and no banners. Skippable
+// videos count as interstitials.
+const std::vector<mapped_status> kSuperawesomeTable = admob_table_with(
+    {{{"interstitial", "opened"}, "displayed"}, {{"rewardedVideo", "left_app"}, "clicked"}},
+    {{"rewardedVideo", "show_video_aborted"}, {"banner", "loaded"}, {"banner", "noads"}, {"banner", "clicked"}});
+const std::map<std::string, std::string> kSuperawesomeShows = {{"show_interstitial", "interstitial_show"},
+                                                               {"show_rewarded_video", "rewarded_show"},
+                                                               {"show_video", "interstitial_show"}};
+
 // System events these networks only write as debug lines.
 const std::map<std::string, std::vector<std::string>> kNoSystemCalls = {
     {"applicationSuspend", {}}, {"applicationResume", {}}, {"applicationExit", {}}, {"applicationStart", {}}};
@@ -141,6 +151,12 @@ const std::vector<adapter_case> kCases = {
      plugin_of("startapp"), kClickedTable,
      {{"show_interstitial", "interstitial_show"}, {"show_rewarded_video", "rewarded_show"}}, kNoSystemCalls,
      with_pid("210000001"), {}, {}, true},
+    {"superawesome_plugin", "superawesome", "SuperawesomeEvent", "play", nullptr, make<ads::lib_ads_superawesome>,
+     plugin_of("superawesome"), kSuperawesomeTable, kSuperawesomeShows, {}, engine::Value(Json::objectValue),
+     {"pid"}, {}, true},
+    {"superawesome_itunes_plugin", "superawesome", "SuperawesomeEvent", "itunes", nullptr,
+     make<ads::lib_ads_superawesome>, plugin_of("superawesome"), kSuperawesomeTable, kSuperawesomeShows, {},
+     engine::Value(Json::objectValue), {"pid"}, {}, true},
 };
 #pragma GCC diagnostic pop
 
