@@ -88,6 +88,7 @@ void ad_adapter::on_adsRequest(const engine::Value& event) {
   log_action(row->analytics);
   if (row->readiness == readiness_effect::set) rewarded_video_preloaded = true;
   if (row->readiness == readiness_effect::clear) rewarded_video_preloaded = false;
+  on_mapped_status(*row);
   if (!row->action) return;
   engine::Value out(Json::objectValue);
   out["provider"] = identity_.network;

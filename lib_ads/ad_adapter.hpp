@@ -61,6 +61,10 @@ class ad_adapter : public ad_provider {
  protected:
   ad_adapter(app::App& app, lib_ads_utils& utils, adapter_identity identity, native_event_mapping mapping);
 
+  // A mapped native status, after its analytics and readiness and before its unit event is sent: where
+  // a network acts on its own records (stops its load-check timer, ...).
+  virtual void on_mapped_status(const native_status_row& /*row*/) {}
+
   // "LIB_ADS_<NETWORK> (seconds): message" when the build's `debug` is true.
   void debug(const std::string& message) const;
   // Analytics {category "ads_<network>", action}.

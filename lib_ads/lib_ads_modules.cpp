@@ -7,6 +7,7 @@
 #include "lib_ads/lib_ads_startapp.hpp"
 #include "lib_ads/lib_ads_superawesome.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
+#include "lib_ads/lib_ads_vungle.hpp"
 
 namespace ads {
 
@@ -19,6 +20,7 @@ void lib_ads_v2::provide_build_modules() {
   provide_module("lib_ads.lib_ads_startapp", [this] { return std::make_shared<lib_ads_startapp>(app_, utils); });
   provide_module("lib_ads.lib_ads_superawesome",
                  [this] { return std::make_shared<lib_ads_superawesome>(app_, utils); });
+  provide_module("lib_ads.lib_ads_vungle", [this] { return std::make_shared<lib_ads_vungle>(app_, utils); });
 }
 
 }  // namespace ads

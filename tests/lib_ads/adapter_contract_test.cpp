@@ -11,6 +11,7 @@
 #include "lib_ads/lib_ads_smaato.hpp"
 #include "lib_ads/lib_ads_startapp.hpp"
 #include "lib_ads/lib_ads_superawesome.hpp"
+#include "lib_ads/lib_ads_vungle.hpp"
 #include "native/ad_plugins.hpp"
 #include "tests/lib_ads/adapter_contract.hpp"
 
@@ -98,6 +99,13 @@ const std::map<std::string, std::string> kSuperawesomeShows = {{"show_interstiti
                                                                {"show_rewarded_video", "rewarded_show"},
                                                                {"show_video", "interstitial_show"}};
 
+// The app id and the list of every Vungle placement of the store.
+const engine::Value kVungleInit = [] {
+  engine::Value params = with_pid("vungle-app");
+  params["sid"].append("unit-1");
+  return params;
+}();
+
 // System events these networks only write as debug lines.
 const std::map<std::string, std::vector<std::string>> kNoSystemCalls = {
     {"applicationSuspend", {}}, {"applicationResume", {}}, {"applicationExit", {}}, {"applicationStart", {}}};
@@ -157,6 +165,12 @@ const std::vector<adapter_case> kCases = {
     {"superawesome_itunes_plugin", "superawesome", "SuperawesomeEvent", "itunes", nullptr,
      make<ads::lib_ads_superawesome>, plugin_of("superawesome"), kSuperawesomeTable, kSuperawesomeShows, {},
      engine::Value(Json::objectValue), {"pid"}, {}, true},
+    // Loads and shows name the hook's own placement (`sid`) and log their action even without it.
+    {"vungle_plugin", "vungle", "VungleEvent", "play", nullptr, make<ads::lib_ads_vungle>, plugin_of("vungle"),
+     kClickedTable, kAdmobShows, kNoSystemCalls, kVungleInit, {"sid"}, {"interstitial_load", "rewarded_load"}, true},
+    {"vungle_itunes_plugin", "vungle", "VungleEvent", "itunes", nullptr, make<ads::lib_ads_vungle>,
+     plugin_of("vungle"), kClickedTable, kAdmobShows, kNoSystemCalls, kVungleInit, {"sid"},
+     {"interstitial_load", "rewarded_load"}, true},
 };
 #pragma GCC diagnostic pop
 
