@@ -5,30 +5,12 @@
 #include "engine/runtime.hpp"
 #include "engine/widgets.hpp"
 #include "lib_ads/lib_ads_vungle.hpp"
-#include "native/ad_plugins.hpp"
-#include "native/plugins.hpp"
-#include "tests/lib_ads/adapter_contract.hpp"
+#include "tests/lib_ads/plugin_adapter_game.hpp"
 
 namespace {
 
 using adapter_test::adapter_case;
 using adapter_test::adapter_game;
-
-adapter_case vungle_on(const std::string& store) {
-  adapter_case c;
-  c.label = "vungle_" + store;
-  c.network = "vungle";
-  c.event_name = "VungleEvent";
-  c.store = store;
-  c.make = [](app::App& app, ads::lib_ads_utils& utils) { return std::make_shared<ads::lib_ads_vungle>(app, utils); };
-  c.calls = [](ads_test::Game& g) {
-    std::vector<std::string> out;
-    auto* plugin = dynamic_cast<native::AdPlugin*>(g.app().plugins->require("plugin.pimvel.lib_ads.vungle"));
-    for (const auto& call : plugin->calls()) out.push_back(call.text());
-    return out;
-  };
-  return c;
-}
 
 ads::hook placement(const char* sid) {
   ads::hook h;
@@ -38,29 +20,17 @@ ads::hook placement(const char* sid) {
 }
 
 // A started Vungle adapter on a store whose network answers as `network` says.
-struct VungleGame {
+struct VungleGame : adapter_test::plugin_adapter_game<ads::lib_ads_vungle> {
   explicit VungleGame(const std::string& store, native::NetworkConfig network = {})
-      : c(vungle_on(store)), g(c) {
-    g.game.app().plugins->ad_network().configure("vungle", std::move(network));
+      : plugin_adapter_game(adapter_test::plugin_case<ads::lib_ads_vungle>("vungle", "VungleEvent", store)) {
+    configure(std::move(network));
     engine::Value params(Json::objectValue);
     params["pid"] = "vungle-app";
     params["sid"].append("PLACE-1");
     params["sid"].append("PLACE-2");
     vungle().init(params);
   }
-  ads::lib_ads_vungle& vungle() { return static_cast<ads::lib_ads_vungle&>(*g.adapter); }
-  // "interstitial_event preload false", ... for every unit event so far.
-  std::vector<std::string> take() {
-    std::vector<std::string> out;
-    for (const auto& e : g.events)
-      out.push_back(e["name"].asString() + " " + e["action"].asString() + " " + (e["success"].asBool() ? "true" : "false"));
-    g.events.clear();
-    return out;
-  }
-  void advance(double ms) { g.game.advance(ms); }
-
-  adapter_case c;
-  adapter_game g;
+  ads::lib_ads_vungle& vungle() { return adapter(); }
 };
 
 native::NetworkConfig answering(double latency_ms, double fill_rate = 1,
@@ -81,7 +51,7 @@ TEST(VungleAdapter, StartsWithThePlacementListOnce) {
   EXPECT_TRUE(v.g.game.logged("vungle placements"));
 
   // Without placements the SDK stays unstarted, and a later call does not retry.
-  adapter_case c = vungle_on("play");
+  adapter_case c = adapter_test::plugin_case<ads::lib_ads_vungle>("vungle", "VungleEvent", "play");
   adapter_game g(c);
   engine::Value params(Json::objectValue);
   params["pid"] = "vungle-app";
