@@ -1,6 +1,9 @@
 // What the SuperAwesome adapter adds to the contract: how it configures its plugin at the start, the
-// placement each call names, and the records its network words differently.
+// placement each call names, the records its network words differently, and the built-in "play"
+// entries served through the manager.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "lib_ads/lib_ads_superawesome.hpp"
 #include "tests/lib_ads/plugin_adapter_game.hpp"
@@ -90,6 +93,27 @@ TEST(SuperawesomeAdapter, ThePanelStartsAtTheTop) {
   EXPECT_EQ(panel->y, 40);
   EXPECT_EQ(panel->child(1)->y, 0);
   EXPECT_EQ(panel->child(2)->y, 50) << "a double step before the next group";
+}
+
+// The built-in "play" settings reach this adapter through their "superawesome2" entries: with every
+// other network failing, the manager's interstitial loop loads SuperAwesome's interstitial placement.
+TEST(SuperawesomeAdapter, ServesTheBuiltInPlayEntriesThroughTheManager) {
+  ads_test::Game game(ads_test::GameOptions().store("play").before_load([](testing_support::Harness& h) {
+    for (const native::PluginInfo& info : native::ad_plugin_family()) {
+      if (info.network == "superawesome") continue;
+      native::NetworkConfig never_fills;
+      never_fills.fill_rate = 0;
+      h.app().plugins->ad_network().configure(std::string(info.network), never_fills);
+    }
+  }));
+  game.start();
+  game.advance(30000);
+  auto* plugin = dynamic_cast<native::AdPlugin*>(game.app().plugins->require("plugin.pimvel.lib_ads.superawesome"));
+  ASSERT_TRUE(plugin);
+  std::vector<std::string> calls;
+  for (const auto& c : plugin->calls()) calls.push_back(c.text());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "init()"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), R"(load_interstitial("36927"))"), calls.end());
 }
 
 }  // namespace
