@@ -45,7 +45,7 @@ class lib_ads_onemobile : public ad_adapter {
   // Calls the plugin when there is one.
   void call(std::string_view operation, std::vector<engine::Value> args = {});
   // The panel's calls with this store's parameter record `key`, or without a hook when it is missing.
-  std::function<void()> with_params(const engine::Value& params, const char* key, std::function<void(const hook*)> call);
+  std::function<void()> with_params(const engine::Value& params, const char* key, std::function<void(const hook*)> fn);
   // Buttons of the groups OneMobile and Smaato share: init, banner, interstitial.
   std::vector<std::vector<test_button>> shared_test_groups(const engine::Value& params);
 
