@@ -108,6 +108,7 @@ void ad_adapter::on_adsRequest(const engine::Value& event) {
   log_action(row->analytics);
   if (row->readiness == readiness_effect::set) rewarded_video_preloaded = true;
   if (row->readiness == readiness_effect::clear) rewarded_video_preloaded = false;
+  on_mapped_status(*row);
   if (!row->action) return;
   engine::Value out(Json::objectValue);
   out["provider"] = identity_.network;
@@ -120,15 +121,15 @@ void ad_adapter::on_adsRequest(const engine::Value& event) {
 
 std::shared_ptr<engine::Group> ad_adapter::test_panel(double x, double y,
                                                       const std::vector<std::vector<test_button>>& groups,
-                                                      double group_gap) {
-  constexpr double kCentre = 75, kWidth = 150, kHeight = 30, kFirst = 15, kStep = 25;
+                                                      double group_gap, double first) {
+  constexpr double kCentre = 75, kWidth = 150, kHeight = 30, kStep = 25;
   debug("Generate test buttons");
   engine::Runtime& rt = app_.rt;
   auto panel = rt.newGroup();
   panel->name = "adapter_test_" + identity_.network;
   panel->x = x;
   panel->y = y;
-  double top = kFirst;
+  double top = first;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (g > 0) top += kStep * group_gap;
     for (const test_button& b : groups[g]) {

@@ -62,6 +62,10 @@ class ad_adapter : public ad_provider {
  protected:
   ad_adapter(app::App& app, lib_ads_utils& utils, adapter_identity identity, native_event_mapping mapping);
 
+  // A mapped native status, after its analytics and readiness and before its unit event is sent: where
+  // a network acts on its own records (stops its load-check timer, ...).
+  virtual void on_mapped_status(const native_status_row& /*row*/) {}
+
   // "LIB_ADS_<NETWORK> (seconds): message" when the build's `debug` is true.
   void debug(const std::string& message) const;
   // Analytics {category "ads_<network>", action}.
@@ -79,14 +83,14 @@ class ad_adapter : public ad_provider {
   std::function<void(bool)> guarded(std::function<void(bool)> callback) const;
 
   // The test panel's mechanics: push buttons 150 x 30 centred at 75 across, the first at 15 down,
-  // each next one 25 lower and 25 more between groups.
+  // each next one 25 lower and 25 more between groups. Some networks' panels start at `first` = 0.
   struct test_button {
     std::string label;
     std::function<void()> action;
   };
-  // `group_gap` is the space between groups, in steps.
+  // `group_gap` is the space between groups, in steps; `first` the top of the first button.
   std::shared_ptr<engine::Group> test_panel(double x, double y, const std::vector<std::vector<test_button>>& groups,
-                                            double group_gap = 1);
+                                            double group_gap = 1, double first = 15);
   // A button action that calls `call` with the hook of the record `params[key]`, or with none.
   static std::function<void()> with_params(const engine::Value& params, const char* key,
                                            std::function<void(const hook*)> call);

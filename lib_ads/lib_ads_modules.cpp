@@ -5,9 +5,14 @@
 #include "lib_ads/lib_ads_kidoz.hpp"
 #include "lib_ads/lib_ads_mobvista.hpp"
 #include "lib_ads/lib_ads_mytarget.hpp"
+#include "lib_ads/lib_ads_onemobile.hpp"
 #include "lib_ads/lib_ads_pimvel.hpp"
+#include "lib_ads/lib_ads_smaato.hpp"
+#include "lib_ads/lib_ads_startapp.hpp"
+#include "lib_ads/lib_ads_superawesome.hpp"
 #include "lib_ads/lib_ads_unityads.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
+#include "lib_ads/lib_ads_vungle.hpp"
 
 namespace ads {
 
@@ -20,6 +25,12 @@ void lib_ads_v2::provide_build_modules() {
   provide_module("lib_ads.lib_ads_mobvista", [this] { return std::make_shared<lib_ads_mobvista>(app_, utils); });
   provide_module("lib_ads.lib_ads_mytarget", [this] { return std::make_shared<lib_ads_mytarget>(app_, utils); });
   provide_module("lib_ads.lib_ads_unityads", [this] { return std::make_shared<lib_ads_unityads>(app_, utils); });
+  provide_module("lib_ads.lib_ads_onemobile", [this] { return std::make_shared<lib_ads_onemobile>(app_, utils); });
+  provide_module("lib_ads.lib_ads_smaato", [this] { return std::make_shared<lib_ads_smaato>(app_, utils); });
+  provide_module("lib_ads.lib_ads_startapp", [this] { return std::make_shared<lib_ads_startapp>(app_, utils); });
+  provide_module("lib_ads.lib_ads_superawesome",
+                 [this] { return std::make_shared<lib_ads_superawesome>(app_, utils); });
+  provide_module("lib_ads.lib_ads_vungle", [this] { return std::make_shared<lib_ads_vungle>(app_, utils); });
 }
 
 }  // namespace ads

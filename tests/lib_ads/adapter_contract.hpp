@@ -34,12 +34,24 @@ struct adapter_case {
   std::vector<mapped_status> table;
   std::map<std::string, std::string> show_actions;  // analytics of shows with nothing loaded, by operation
   std::map<std::string, std::vector<std::string>> system_calls;  // backend calls by system event
-  engine::Value init_params = engine::Value(Json::objectValue);  // what the suite starts it with
-  bool loads_need_id = true;   // a load without the hook's ad ids does nothing at all
+  engine::Value init_params = engine::Value(Json::objectValue);  // what the suite starts the adapter with
+  std::vector<std::string> unit_ids = {"pid"};  // the hook fields a load needs; none: loads need no ids
+  std::vector<std::string> refused_load_analytics;  // actions logged all the same by loads lacking them
+  bool readiness_from_plugin = false;  // readiness is asked of the plugin, not kept from native records
   bool checks_sender = true;   // records of another name or provider are dropped
-  bool readiness_from_plugin = false;  // readiness is asked of the backend, not kept from its records
   // Statuses of the network's own types that the template maps and this network's table does not.
   std::vector<std::pair<std::string, std::string>> ignored = {};
+
+  // A hook of the given type, with or without the ids its loads need.
+  ads::hook unit(const std::string& type, bool with_ids = true) const {
+    ads::hook h;
+    h.ty = type;
+    for (const auto& key : with_ids ? unit_ids : std::vector<std::string>{}) {
+      if (key == "pid") h.pid = "unit-1";
+      if (key == "sid") h.sid = "unit-1";
+    }
+    return h;
+  }
 };
 
 inline void PrintTo(const adapter_case& c, std::ostream* os) { *os << c.label; }

@@ -11,7 +11,12 @@
 #include "lib_ads/lib_ads_kidoz.hpp"
 #include "lib_ads/lib_ads_mobvista.hpp"
 #include "lib_ads/lib_ads_mytarget.hpp"
+#include "lib_ads/lib_ads_onemobile.hpp"
+#include "lib_ads/lib_ads_smaato.hpp"
+#include "lib_ads/lib_ads_startapp.hpp"
+#include "lib_ads/lib_ads_superawesome.hpp"
 #include "lib_ads/lib_ads_unityads.hpp"
+#include "lib_ads/lib_ads_vungle.hpp"
 #include "native/ad_plugins.hpp"
 #include "tests/lib_ads/adapter_contract.hpp"
 
@@ -57,6 +62,59 @@ const std::vector<mapped_status> kAdmobTable = {
     {"rewardedVideo", "show_video_started", "rewarded_displayed", "video_event", "displayed", std::nullopt},
     {"rewardedVideo", "left_app", "rewarded_clicked", std::nullopt, std::nullopt, std::nullopt},
 };
+
+// A network's table as its differences from AdMob's: statuses renamed and rows dropped.
+std::vector<mapped_status> admob_table_with(std::map<std::pair<std::string, std::string>, std::string> renamed,
+                                            std::vector<std::pair<std::string, std::string>> dropped) {
+  std::vector<mapped_status> table;
+  for (mapped_status row : kAdmobTable) {
+    const std::pair<std::string, std::string> key{row.type, row.status};
+    if (std::find(dropped.begin(), dropped.end(), key) != dropped.end()) continue;
+    if (auto it = renamed.find(key); it != renamed.end()) row.status = it->second;
+    table.push_back(row);
+  }
+  return table;
+}
+
+// Rewarded clicks are "clicked" on every network but AdMob.
+const std::map<std::pair<std::string, std::string>, std::string> kRewardedClicked = {
+    {{"rewardedVideo", "left_app"}, "clicked"}};
+const std::vector<mapped_status> kClickedTable = admob_table_with(kRewardedClicked, {});
+
+template <class Adapter>
+std::shared_ptr<ads::ad_adapter> make(app::App& app, ads::lib_ads_utils& utils) {
+  return std::make_shared<Adapter>(app, utils);
+}
+
+std::function<std::vector<std::string>(ads_test::Game&)> plugin_of(std::string network) {
+  return [network](ads_test::Game& g) { return plugin_calls(g, network); };
+}
+
+engine::Value with_pid(const char* pid) {
+  engine::Value params(Json::objectValue);
+  params["pid"] = pid;
+  return params;
+}
+
+// Its interstitial is on screen at "displayed"; no aborted rewarded videos and no banners. Skippable
+// videos count as interstitials.
+const std::vector<mapped_status> kSuperawesomeTable = admob_table_with(
+    {{{"interstitial", "opened"}, "displayed"}, {{"rewardedVideo", "left_app"}, "clicked"}},
+    {{"rewardedVideo", "show_video_aborted"}, {"banner", "loaded"}, {"banner", "noads"}, {"banner", "clicked"}});
+const std::map<std::string, std::string> kSuperawesomeShows = {{"show_interstitial", "interstitial_show"},
+                                                               {"show_rewarded_video", "rewarded_show"},
+                                                               {"show_video", "interstitial_show"}};
+
+// The app id and the list of every Vungle placement of the store.
+const engine::Value kVungleInit = [] {
+  engine::Value params = with_pid("vungle-app");
+  params["sid"].append("unit-1");
+  return params;
+}();
+
+// System events these networks only write as debug lines.
+const std::map<std::string, std::vector<std::string>> kNoSystemCalls = {
+    {"applicationSuspend", {}}, {"applicationResume", {}}, {"applicationExit", {}}, {"applicationStart", {}}};
 
 std::shared_ptr<ads::ad_adapter> make_admob(app::App& app, ads::lib_ads_utils& utils) {
   return std::make_shared<ads::lib_ads_admob>(app, utils);
@@ -142,15 +200,6 @@ std::vector<mapped_status> mytarget_table() {
   return table;
 }
 
-template <class Adapter>
-std::shared_ptr<ads::ad_adapter> make(app::App& app, ads::lib_ads_utils& utils) {
-  return std::make_shared<Adapter>(app, utils);
-}
-
-std::function<std::vector<std::string>(ads_test::Game&)> plugin_of(std::string network) {
-  return [network](ads_test::Game& g) { return plugin_calls(g, network); };
-}
-
 engine::Value app_ids() {
   engine::Value ids(Json::objectValue);
   ids["pid"] = "app-1";
@@ -175,7 +224,7 @@ adapter_case ironsource_case(std::string store) {
   adapter_case c = plugin_case("ironsource_" + store + "_plugin", "ironsource", "IronsourceEvent", store,
                                make<ads::lib_ads_ironsource>, kIronsourceTable, kAdmobShows);
   c.system_calls = kOnlyLogged;
-  c.loads_need_id = false;
+  c.unit_ids = {};
   c.readiness_from_plugin = true;
   c.ignored = {{V, "loaded"}, {V, "noads"}, {V, "show_video_started"}, {I, "displayed"}, {"banner", "loaded"}};
   return c;
@@ -185,7 +234,7 @@ adapter_case unityads_case(std::string store) {
   adapter_case c = plugin_case("unityads_" + store + "_plugin", "unityads", "UnityAdsEvent", store,
                                make<ads::lib_ads_unityads>, kUnityadsTable,
                                {{"show_video", "interstitial_show"}, {"show_rewarded_video", "rewarded_show"}});
-  c.loads_need_id = false;
+  c.unit_ids = {};
   c.readiness_from_plugin = true;
   c.ignored = {{I, "opened"}, {I, "closed"}, {I, "clicked"}, {V, "opened"},
                {V, "show_video_error"}, {V, "clicked"}, {"banner", "loaded"}};
@@ -195,7 +244,7 @@ adapter_case unityads_case(std::string store) {
 adapter_case kidoz_case() {
   adapter_case c = plugin_case("kidoz_itunes_plugin", "kidoz", "KidozEvent", "itunes", make<ads::lib_ads_kidoz>,
                                kKidozTable, kAdmobShows);
-  c.loads_need_id = false;
+  c.unit_ids = {};
   c.checks_sender = false;
   c.readiness_from_plugin = true;
   c.ignored = {{I, "noads"}, {I, "opened"}, {I, "clicked"}, {"banner", "noads"},
@@ -222,6 +271,9 @@ adapter_case mytarget_case(std::string store) {
   return c;
 }
 
+// Rows leave the trailing fields of adapter_case that they do not need at their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const std::vector<adapter_case> kCases = {
     {"admob_plugin", "admob", "AdmobEvent", "play", nullptr, make_admob,
      [](ads_test::Game& g) { return plugin_calls(g, "admob"); }, kAdmobTable, kAdmobShows,
@@ -247,7 +299,36 @@ const std::vector<adapter_case> kCases = {
     mytarget_case("itunes"),
     unityads_case("play"),
     unityads_case("itunes"),
+    {"onemobile_plugin", "onemobile", "OnemobileEvent", "play", nullptr, make<ads::lib_ads_onemobile>,
+     plugin_of("onemobile"),
+     admob_table_with({}, {{"rewardedVideo", "loaded"}, {"rewardedVideo", "noads"},
+                           {"rewardedVideo", "show_video_finished"}, {"rewardedVideo", "show_video_error"},
+                           {"rewardedVideo", "show_video_aborted"}, {"rewardedVideo", "show_video_started"},
+                           {"rewardedVideo", "left_app"}}),
+     {{"show_interstitial", "interstitial_show"}}, kNoSystemCalls, with_pid("onemobile-app"), {"pid", "sid"}},
+    {"smaato_plugin", "smaato", "SmaatoEvent", "play", nullptr, make<ads::lib_ads_smaato>, plugin_of("smaato"),
+     kClickedTable,
+     {{"show_interstitial", "interstitial_show"}, {"show_rewarded_video", "rewarded_show"},
+      {"show_video", "video_show"}},
+     kNoSystemCalls, with_pid("smaato-app"), {"pid", "sid"}},
+    {"startapp_plugin", "startapp", "StartAppEvent", "play", nullptr, make<ads::lib_ads_startapp>,
+     plugin_of("startapp"), kClickedTable,
+     {{"show_interstitial", "interstitial_show"}, {"show_rewarded_video", "rewarded_show"}}, kNoSystemCalls,
+     with_pid("210000001"), {}, {}, true},
+    {"superawesome_plugin", "superawesome", "SuperawesomeEvent", "play", nullptr, make<ads::lib_ads_superawesome>,
+     plugin_of("superawesome"), kSuperawesomeTable, kSuperawesomeShows, {}, engine::Value(Json::objectValue),
+     {"pid"}, {}, true},
+    {"superawesome_itunes_plugin", "superawesome", "SuperawesomeEvent", "itunes", nullptr,
+     make<ads::lib_ads_superawesome>, plugin_of("superawesome"), kSuperawesomeTable, kSuperawesomeShows, {},
+     engine::Value(Json::objectValue), {"pid"}, {}, true},
+    // Loads and shows name the hook's own placement (`sid`) and log their action even without it.
+    {"vungle_plugin", "vungle", "VungleEvent", "play", nullptr, make<ads::lib_ads_vungle>, plugin_of("vungle"),
+     kClickedTable, kAdmobShows, kNoSystemCalls, kVungleInit, {"sid"}, {"interstitial_load", "rewarded_load"}, true},
+    {"vungle_itunes_plugin", "vungle", "VungleEvent", "itunes", nullptr, make<ads::lib_ads_vungle>,
+     plugin_of("vungle"), kClickedTable, kAdmobShows, kNoSystemCalls, kVungleInit, {"sid"},
+     {"interstitial_load", "rewarded_load"}, true},
 };
+#pragma GCC diagnostic pop
 
 class AdapterContract : public testing::TestWithParam<adapter_case> {
  protected:
@@ -319,21 +400,21 @@ TEST_P(AdapterContract, ASecondInitStartsNothingAndListensOnce) {
 }
 
 TEST_P(AdapterContract, LoadsWithoutAnAdUnitIdDoNothing) {
-  if (!GetParam().loads_need_id) GTEST_SKIP() << "loads without ids reach the plugin";
+  if (GetParam().unit_ids.empty()) GTEST_SKIP() << "loads need no ids";
   const auto before = game->backend_calls();
-  const ads::hook none = hook_of("interstitial", false);
+  const ads::hook none = GetParam().unit("interstitial", false);
   if (adapter().offers(ads::ad_operation::load_interstitial)) adapter().load_interstitial(none);
   if (adapter().offers(ads::ad_operation::load_video)) adapter().load_video(none);
   if (adapter().offers(ads::ad_operation::load_rewarded_video)) adapter().load_rewarded_video(none);
   if (adapter().offers(ads::ad_operation::load_banner)) adapter().load_banner(none);
   game->game.advance(2000);
   EXPECT_EQ(game->backend_calls(), before);
-  EXPECT_TRUE(game->take_analytics().empty());
+  EXPECT_EQ(game->take_analytics(), GetParam().refused_load_analytics);
   EXPECT_TRUE(game->events.empty());
 }
 
 TEST_P(AdapterContract, ShowsWithNothingLoadedShowNothingButAreCounted) {
-  const ads::hook h = hook_of("interstitial");
+  const ads::hook h = GetParam().unit("interstitial");
   std::vector<std::string> logged;
   for (const auto& [operation, action] : GetParam().show_actions) {
     if (operation == "show_interstitial") adapter().show_interstitial(h);
@@ -348,7 +429,7 @@ TEST_P(AdapterContract, ShowsWithNothingLoadedShowNothingButAreCounted) {
 }
 
 TEST_P(AdapterContract, ReadinessFollowsLoadsAndShows) {
-  const ads::hook h = hook_of("rewarded_video");
+  const ads::hook h = GetParam().unit("rewarded_video");
   if (!adapter().offers(ads::ad_operation::is_rewarded_video_ready)) GTEST_SKIP() << "no rewarded videos";
   if (GetParam().readiness_from_plugin) {
     // The plugin's own answer: its records alone change nothing, a load that fills does.
