@@ -1,6 +1,9 @@
 // Whole-game runs of the three placements with a scripted provider behind every network: Play in the
 // menu, Home in the salon and the showcase's opening ask for interstitials, never wait for them, and
 // are served by the pacing rules of the document the game fetched (or its built-in one).
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/audio.hpp"
 #include "tests/lib_ads/game_run.hpp"
 
@@ -106,6 +109,10 @@ TEST(Placements, OnPlayTheHouseAdShowsAtHomeAndKeepsTheSceneUntilTheBackKeyClose
   r.home();
   // The house network's creative covers the menu and holds the back key.
   EXPECT_TRUE(r.h->app().KEY_EVENT_BLOCKED);
+  if (const char* keep = std::getenv("SALON_KEEP_SHOTS")) {  // SALON_KEEP_SHOTS=DIR keeps the open creative there
+    r.h->advance(200);
+    EXPECT_TRUE(r.h->screenshot(std::filesystem::path(keep) / "house_ad.png"));
+  }
 
   // Within its first second the back key does nothing; after it the key closes the creative, not the scene.
   r.h->key("back");
