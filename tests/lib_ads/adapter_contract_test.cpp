@@ -210,13 +210,16 @@ engine::Value app_ids() {
 const std::map<std::string, std::vector<std::string>> kOnlyLogged = {{"applicationSuspend", {}},
                                                                      {"applicationResume", {}}};
 
+// Rows leave the trailing fields of adapter_case that they do not need at their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 // A network adapter over its plugin, as the rows below differ: ids at init, loads and readiness.
 adapter_case plugin_case(std::string label, std::string network, std::string event_name, std::string store,
                          std::function<std::shared_ptr<ads::ad_adapter>(app::App&, ads::lib_ads_utils&)> factory,
                          std::vector<mapped_status> table, std::map<std::string, std::string> shows) {
   adapter_case c{label, network, event_name, store, nullptr, std::move(factory), plugin_of(network), std::move(table),
-                 std::move(shows), {}};
-  c.init_params = app_ids();
+                 std::move(shows), {}, app_ids()};
   return c;
 }
 
@@ -271,9 +274,6 @@ adapter_case mytarget_case(std::string store) {
   return c;
 }
 
-// Rows leave the trailing fields of adapter_case that they do not need at their defaults.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const std::vector<adapter_case> kCases = {
     {"admob_plugin", "admob", "AdmobEvent", "play", nullptr, make_admob,
      [](ads_test::Game& g) { return plugin_calls(g, "admob"); }, kAdmobTable, kAdmobShows,

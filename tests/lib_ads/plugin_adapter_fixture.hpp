@@ -17,6 +17,9 @@ inline std::vector<std::string> plugin_call_texts(ads_test::Game& game, const st
   return out;
 }
 
+// The case leaves the trailing fields of adapter_case at their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 template <class Adapter>
 struct plugin_adapter {
   plugin_adapter(std::string network, std::string event_name, std::string store,
@@ -63,6 +66,7 @@ struct plugin_adapter {
  private:
   std::size_t seen_ = 0;
 };
+#pragma GCC diagnostic pop
 
 inline engine::Value ids(std::optional<std::string> pid, std::optional<std::string> sid = {}) {
   engine::Value v(Json::objectValue);
