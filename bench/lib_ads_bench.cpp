@@ -4,6 +4,8 @@
 // serving: a loop step over a circle of ineligible hooks, a request shown on a loaded hook.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <random>
 
@@ -45,6 +47,9 @@ void validate_and_parse(benchmark::State& state, const engine::Value& document) 
     state.PauseTiming();
     copy = document;  // a fresh input, and the last round's result freed, outside the timing
     parsed = {};
+    // The allocator sorts those frees into its free lists on the next large allocation; settle them here,
+    // so the timed parse does not pay for what the untimed copy freed.
+    malloc_trim(0);
     state.ResumeTiming();
     const bool valid = ads::validate_settings(copy, context);
     parsed = ads::parse_settings(copy, context);

@@ -93,7 +93,8 @@ Runtime::Runtime(RuntimeConfig config)
     alerts_ = std::make_unique<Alerts>(AlertsConfig{.guard = guard});
     auto scene_root = Group::make();
     stage_->insert(scene_root);
-    scenes_ = std::make_unique<SceneManager>(SceneManagerConfig{scene_root, clock, guard});
+    scenes_ = std::make_unique<SceneManager>(SceneManagerConfig{
+        scene_root, clock, guard, [this](const std::vector<std::string>& images) { prefetch_images(images); }});
     files_ = std::make_unique<Files>(config_.resourceDir, config_.documentsDir, config_.temporaryDir,
                                      config_.hdSuffix);
     files_->set_log([this](const std::string& line) { log(line); });

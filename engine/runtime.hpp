@@ -151,6 +151,9 @@ class Runtime {
     double pixel_ratio = 1;
   };
   std::optional<ResolvedImage> resolve_image(const std::string& image, Dir dir = Dir::Resource);
+  // Starts decoding these pictures (looked up with the "-hd" rule) on helper threads, so the scene
+  // that shows them later finds them ready; missing ones are skipped without a word.
+  void prefetch_images(const std::vector<std::string>& images, Dir dir = Dir::Resource);
   // A frame of an image sheet: `frame` in pixels of the plain picture, drawn at w x h.
   std::shared_ptr<ImageRect> newImageFrame(Group* parent, const std::string& image, SheetFrame frame, double w,
                                            double h, Dir dir = Dir::Resource);

@@ -73,6 +73,11 @@ std::optional<Runtime::ResolvedImage> Runtime::resolve_image(const std::string& 
   return ResolvedImage{std::move(picture->file), picture->pixel_ratio};
 }
 
+void Runtime::prefetch_images(const std::vector<std::string>& images, Dir dir) {
+  for (const std::string& image : images)
+    if (const auto chosen = files_->image_file(image, dir, use_hd())) renderer_->prefetch(*chosen, dir);
+}
+
 std::shared_ptr<ImageRect> Runtime::newImageRect(Group* parent, const std::string& image, double w, double h,
                                                  Dir dir) {
   auto picture = resolve_image(image, dir);

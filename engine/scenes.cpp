@@ -10,8 +10,14 @@ const char* phase_name(Phase phase) { return phase == Phase::Will ? "will" : "di
 
 SceneManager::SceneManager(SceneManagerConfig config) : config_(std::move(config)) {}
 
-void SceneManager::register_scene(const std::string& name, Factory factory) {
-  factories_[name] = std::move(factory);
+void SceneManager::register_scene(const std::string& name, Factory factory, std::vector<std::string> pictures) {
+  factories_[name] = {std::move(factory), std::move(pictures)};
+}
+
+void SceneManager::prefetch(const std::string& name) {
+  const auto it = factories_.find(name);
+  if (it == factories_.end() || find(name) || it->second.pictures.empty() || !config_.prefetch) return;
+  config_.prefetch(it->second.pictures);
 }
 
 Scene* SceneManager::find(const std::string& name) const {
@@ -48,7 +54,8 @@ void SceneManager::start_change(const std::string& name, SceneEffect effect, dou
   // Made before anything changes, so a failing factory leaves the shown scene as it was.
   std::unique_ptr<Scene> made;
   if (!find(name)) {
-    made = factory->second ? factory->second() : nullptr;
+    prefetch(name);  // its largest pictures first, ahead of the rest that building it asks for
+    made = factory->second.factory ? factory->second.factory() : nullptr;
     if (!made) throw std::runtime_error("the scene \"" + name + "\" could not be made");
   }
   changing_ = true;

@@ -42,6 +42,8 @@ struct SceneManagerConfig {
   std::shared_ptr<Group> root;      // the scenes' views go in here
   std::function<double()> clock;    // milliseconds; the runtime's clock
   Guard guard;                      // the callback boundary
+  // Starts decoding pictures in the background (the runtime's prefetch_images); may be empty.
+  std::function<void(const std::vector<std::string>&)> prefetch;
 };
 
 class SceneManager {
@@ -49,7 +51,11 @@ class SceneManager {
   using Factory = std::function<std::unique_ptr<Scene>()>;
   explicit SceneManager(SceneManagerConfig config);
 
-  void register_scene(const std::string& name, Factory factory);
+  // `pictures` are the scene's largest pictures, decoded ahead of its building by prefetch().
+  void register_scene(const std::string& name, Factory factory, std::vector<std::string> pictures = {});
+  // Starts decoding the pictures of a scene that is not made yet, so that building and fading it in
+  // need not wait for them; call it as soon as a change to it is likely (a button pressed).
+  void prefetch(const std::string& name);
   // time in ms; a fade of no time is an immediate change.
   void goto_scene(const std::string& name, SceneEffect effect = SceneEffect::Fade, double time_ms = 300);
   // Destroys a scene that is not the one being shown; it is made anew on its next visit.
@@ -73,7 +79,11 @@ class SceneManager {
   void destroy_scene(const std::string& name);
   double now() const { return config_.clock ? config_.clock() : 0; }
   SceneManagerConfig config_;
-  std::map<std::string, Factory> factories_;
+  struct Registration {
+    Factory factory;
+    std::vector<std::string> pictures;
+  };
+  std::map<std::string, Registration> factories_;
   std::map<std::string, std::unique_ptr<Scene>> scenes_;
   std::string current_, previous_;
   bool changing_ = false;

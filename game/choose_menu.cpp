@@ -8,6 +8,7 @@
 #include "engine/runtime.hpp"
 #include "engine/scenes.hpp"
 #include "engine/timers.hpp"
+#include "game/scenes.hpp"
 #include "game/screen_edges.hpp"
 #include "game/ui_button.hpp"
 
@@ -67,7 +68,7 @@ void ChooseMenu::create() {
                  .action = [this] { leave("menu"); }, .acts = ButtonActs::on_any_end});
 
   app::ImageDef bg;
-  bg.image = "images/bg/bg.png";
+  bg.image = kSalonBackground;
   bg.width = 360;
   bg.height = 570;
   bg.x = edges.centerX;
@@ -135,6 +136,7 @@ bool ChooseMenu::touch_character(int index, const engine::TouchEvent& event) {
   light(index, true);
   set_visible(*root, "next_button", true);
   app_.choosen_character_id = index;
+  app_.rt.scenes().prefetch("game");  // the salon is likely next
 
   app::Item* overlay = root->item("overlay");
   if (!overlay->display->isVisible) {

@@ -17,6 +17,7 @@
 #include "game/build_target.hpp"
 #include "game/hair_strand.hpp"
 #include "game/lib_character.hpp"
+#include "game/scenes.hpp"
 #include "game/screen_edges.hpp"
 #include "game/showcase.hpp"
 #include "game/tool_selection.hpp"
@@ -165,10 +166,10 @@ app::SceneObjectPtr build_salon_background(Salon& salon) {
     scene->add_item(name, picture);
     return picture;
   };
-  image("background", "images/bg/bg.png", 360, 570, e.centerX, e.centerY);
-  image("back_overlay", "images/bg/bg_overlay.png", 360, 570, e.centerX, e.centerY);
-  auto light = image("bg_light", "images/bg/bg_light.png", 335, 563, e.centerX, e.centerY);
-  image("chair", "images/bg/chair.png", 252, 185, e.centerX, e.bottom - 114);
+  image("background", kSalonBackground, 360, 570, e.centerX, e.centerY);
+  image("back_overlay", kSalonOverlay, 360, 570, e.centerX, e.centerY);
+  auto light = image("bg_light", kSalonLight, 335, 563, e.centerX, e.centerY);
+  image("chair", kSalonChair, 252, 185, e.centerX, e.bottom - 114);
 
   if (light) {
     // The light comes on a moment after the salon opens.

@@ -12,6 +12,7 @@
 #include "engine/system.hpp"
 #include "engine/timers.hpp"
 #include "engine/widgets.hpp"
+#include "game/scenes.hpp"
 #include "game/screen_edges.hpp"
 #include "lib_ads/lib_ads_v2.hpp"
 #include "promo/lib_gdpr_notice.hpp"
@@ -66,6 +67,7 @@ bool MenuRoot::button_press(app::Item* button) {
   auto bounce_params = press_bounce("transition");
   std::weak_ptr<Animated> weak_root = weak_from_this();
   const bool to_choice = button->display->name == "button_start";
+  if (to_choice) app_.rt.scenes().prefetch("choose_menu");  // decoding while the button bounces
   bounce_params.callback = [this, weak_root, to_choice] {
     if (weak_root.expired()) return;
     if (to_choice) {
@@ -103,11 +105,11 @@ void Menu::create() {
   root->add_layer("crosspromo");  // the cross-promotion strip goes here
 
   root->add_item("background",
-                 root->add_image(picture("menu/bg.png", 360, 570, edges.centerX, edges.centerY), bg.get()));
+                 root->add_image(picture(kMenuBackground, 360, 570, edges.centerX, edges.centerY), bg.get()));
   if (!is_partner_edition(app_)) add_privacy_link(*bg);
   const double strip_y = utils.calcYBottom(480);
   root->add_item("crosspromo_bg",
-                 root->add_image(picture("menu/crosspromotion_bg.png", 360, 118, edges.centerX, strip_y, 1), bg.get()));
+                 root->add_image(picture(kMenuStripBackground, 360, 118, edges.centerX, strip_y, 1), bg.get()));
 
   // Play. Its press goes through button_press, which looks the button up again: the record may be gone
   // by the time the finger lifts.

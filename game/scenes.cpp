@@ -1,6 +1,10 @@
 #include "game/scenes.hpp"
 
+#include <string>
+#include <vector>
+
 #include "app/globals.hpp"
+#include "engine/runtime.hpp"
 #include "engine/scenes.hpp"
 #include "game/choose_menu.hpp"
 #include "game/game.hpp"
@@ -8,11 +12,18 @@
 
 namespace game {
 
+namespace {
+const std::vector<std::string> kMenuPictures = {kMenuBackground, kMenuStripBackground};
+}  // namespace
+
 void register_scenes(app::App& app) {
   auto& scenes = app.rt.scenes();
-  scenes.register_scene("menu", [&app] { return std::make_unique<Menu>(app); });
-  scenes.register_scene("choose_menu", [&app] { return std::make_unique<ChooseMenu>(app); });
-  scenes.register_scene("game", [&app] { return std::make_unique<GameScene>(app); });
+  scenes.register_scene("menu", [&app] { return std::make_unique<Menu>(app); }, kMenuPictures);
+  scenes.register_scene("choose_menu", [&app] { return std::make_unique<ChooseMenu>(app); }, {kSalonBackground});
+  scenes.register_scene("game", [&app] { return std::make_unique<GameScene>(app); },
+                        {kSalonBackground, kSalonOverlay, kSalonLight, kSalonChair});
 }
+
+void prefetch_first_scene(app::App& app) { app.rt.prefetch_images(kMenuPictures); }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #pragma once
-// The game's scenes by name: "menu", "choose_menu" and "game".
+// The game's scenes by name: "menu", "choose_menu" and "game", and their largest pictures, which are
+// decoded ahead of a change to the scene that shows them.
 namespace app {
 struct App;
 }
@@ -7,5 +8,14 @@ struct App;
 namespace game {
 
 void register_scenes(app::App& app);
+// Starts decoding the first menu's pictures, before the scenes are registered.
+void prefetch_first_scene(app::App& app);
+
+inline constexpr const char* kMenuBackground = "menu/bg.png";
+inline constexpr const char* kMenuStripBackground = "menu/crosspromotion_bg.png";
+inline constexpr const char* kSalonBackground = "images/bg/bg.png";  // the character choice's too
+inline constexpr const char* kSalonOverlay = "images/bg/bg_overlay.png";
+inline constexpr const char* kSalonLight = "images/bg/bg_light.png";
+inline constexpr const char* kSalonChair = "images/bg/chair.png";
 
 }  // namespace game

@@ -68,6 +68,24 @@ native::AdPlugin* ad_adapter::require_plugin() {
   return plugin;
 }
 
+native::AdPlugin* ad_adapter::require_enterprise_plugin() {
+  const app::Settings& s = app_.settings();
+  if (s.orvaneEnterprise && (s.targetPlatform == "itunes" || utils_.use_android_plugins)) return require_plugin();
+  return nullptr;
+}
+
+std::function<void()> ad_adapter::with_params(const engine::Value& params, const char* key,
+                                              std::function<void(const hook*)> call) {
+  return [params, key, call = std::move(call)] {
+    if (params[key].isObject()) {
+      const hook h = hook_from_record(params[key]);
+      call(&h);
+    } else {
+      call(nullptr);
+    }
+  };
+}
+
 std::function<void(bool)> ad_adapter::guarded(std::function<void(bool)> callback) const {
   return [alive = std::weak_ptr<const int>(life_), callback = std::move(callback)](bool answer) {
     if (alive.lock()) callback(answer);
@@ -76,11 +94,13 @@ std::function<void(bool)> ad_adapter::guarded(std::function<void(bool)> callback
 
 void ad_adapter::on_adsRequest(const engine::Value& event) {
   app_.utils->print_r(event, identity_.dump_title);
-  if (!event.isObject() || !is_text(event["name"], identity_.event_name) ||
-      !is_text(event["provider"], identity_.network))
+  if (!event.isObject()) return;
+  if (identity_.checks_sender &&
+      (!is_text(event["name"], identity_.event_name) || !is_text(event["provider"], identity_.network)))
     return;
   const engine::Value& type = event["type"];
   const std::string* name = type.isString() ? mapping_.event_name(type.asString()) : nullptr;
+  if (!name && type.isString()) on_unknown_type(type.asString());
   const engine::Value& status = event["status"];
   const native_status_row* row = name && status.isString() ? mapping_.find(type.asString(), status.asString()) : nullptr;
   if (!row) return;
@@ -88,6 +108,7 @@ void ad_adapter::on_adsRequest(const engine::Value& event) {
   log_action(row->analytics);
   if (row->readiness == readiness_effect::set) rewarded_video_preloaded = true;
   if (row->readiness == readiness_effect::clear) rewarded_video_preloaded = false;
+  on_mapped_status(*row);
   if (!row->action) return;
   engine::Value out(Json::objectValue);
   out["provider"] = identity_.network;
@@ -99,17 +120,18 @@ void ad_adapter::on_adsRequest(const engine::Value& event) {
 }
 
 std::shared_ptr<engine::Group> ad_adapter::test_panel(double x, double y,
-                                                      const std::vector<std::vector<test_button>>& groups) {
-  constexpr double kCentre = 75, kWidth = 150, kHeight = 30, kFirst = 15, kStep = 25;
+                                                      const std::vector<std::vector<test_button>>& groups,
+                                                      double group_gap, double first) {
+  constexpr double kCentre = 75, kWidth = 150, kHeight = 30, kStep = 25;
   debug("Generate test buttons");
   engine::Runtime& rt = app_.rt;
   auto panel = rt.newGroup();
   panel->name = "adapter_test_" + identity_.network;
   panel->x = x;
   panel->y = y;
-  double top = kFirst;
+  double top = first;
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (g > 0) top += kStep;
+    if (g > 0) top += kStep * group_gap;
     for (const test_button& b : groups[g]) {
       engine::ButtonOptions options;
       options.label = b.label;

@@ -1,6 +1,7 @@
 #include "lib_ads/lib_ads_v2_settings.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -31,12 +32,77 @@ std::optional<ad_unit> unit_of_type(std::string_view type) {
 
 namespace {
 
-// The run-time names that neither the entry nor its `par` may set.
-constexpr std::string_view kRunTime[] = {"displayed", "success", "last_try", "p_orig"};
+// A provider entry's keys, as the parse treats them: the typed ones (`p` .. `par`, in this order), the
+// run-time names that neither the entry nor its `par` may set, those nothing reads, and the others,
+// which travel onto the hook's `par`.
+enum class entry_key { p, pid, sid, tid, pr, ty, s, cap, mid, fpe, v, par, run_time, not_read, other };
+constexpr std::size_t kTypedKeys = static_cast<std::size_t>(entry_key::par) + 1;
 
-template <std::size_t N>
-bool one_of(std::string_view name, const std::string_view (&names)[N]) {
-  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+entry_key key_of(std::string_view key) {
+  switch (key.size()) {
+    case 1:
+      switch (key[0]) {
+        case 'p': return entry_key::p;
+        case 's': return entry_key::s;
+        case 'v': return entry_key::v;
+        case 't':
+        case 'f': return entry_key::not_read;
+      }
+      break;
+    case 2:
+      if (key == "pr") return entry_key::pr;
+      if (key == "ty") return entry_key::ty;
+      if (key == "we") return entry_key::not_read;
+      break;
+    case 3:
+      if (key == "pid") return entry_key::pid;
+      if (key == "sid") return entry_key::sid;
+      if (key == "tid") return entry_key::tid;
+      if (key == "cap") return entry_key::cap;
+      if (key == "mid") return entry_key::mid;
+      if (key == "fpe") return entry_key::fpe;
+      if (key == "par") return entry_key::par;
+      break;
+    default:
+      if (key == "displayed" || key == "success" || key == "last_try" || key == "p_orig") return entry_key::run_time;
+  }
+  return entry_key::other;
+}
+
+bool typed(entry_key key) { return static_cast<std::size_t>(key) < kTypedKeys; }
+
+std::string_view name_of(const Json::ValueIteratorBase& it) {
+  const char* end = nullptr;
+  const char* begin = it.memberName(&end);
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+// One provider entry's typed members, found in a single walk over its keys (a JSON object's member
+// lookup walks a tree, so the parse reads each entry once and keeps where its members are).
+struct entry_view {
+  Value* entry = nullptr;
+  std::array<Value*, kTypedKeys> members{};  // by entry_key; null when absent
+  bool has_other = false;                    // keys for the hook's `par`
+
+  Value* operator[](entry_key key) const { return members[static_cast<std::size_t>(key)]; }
+  // The member, added (null) when the entry lacks it.
+  Value& make(entry_key key, const char* name) {
+    Value*& member = members[static_cast<std::size_t>(key)];
+    if (!member) member = &(*entry)[name];
+    return *member;
+  }
+};
+
+entry_view view_of(Value& entry) {
+  entry_view view;
+  view.entry = &entry;
+  if (!entry.isObject()) return view;
+  for (auto it = entry.begin(), end = entry.end(); it != end; ++it) {
+    const entry_key key = key_of(name_of(it));
+    if (typed(key)) view.members[static_cast<std::size_t>(key)] = &*it;
+    else if (key == entry_key::other) view.has_other = true;
+  }
+  return view;
 }
 
 // The store's member of `s`, or null when the document has none.
@@ -48,12 +114,16 @@ const Value* store_list(const Value& document, const settings_context& context) 
   return list && present(*list) ? list : nullptr;
 }
 
+std::string text_of(const Value* member) { return member ? to_text(*member) : std::string(); }
+
 bool present_member(const Value* value) { return value && present(*value); }
 
-Value ids_of(const Value& entry) {
+// {pid, sid, tid} of an entry; the keys are literals, which the record keeps without a copy.
+Value ids_of(const entry_view& entry) {
   Value ids(Json::objectValue);
-  for (const char* key : {"pid", "sid", "tid"})
-    if (!entry[key].isNull()) ids[key] = entry[key];
+  for (const auto& [key, name] : {std::pair{entry_key::pid, Json::StaticString("pid")},
+                                  {entry_key::sid, Json::StaticString("sid")}, {entry_key::tid, Json::StaticString("tid")}})
+    if (const Value* id = entry[key]; id && !id->isNull()) ids[name] = *id;
   return ids;
 }
 
@@ -62,18 +132,28 @@ std::optional<double> finite_number(const Value& value) {
   return n && std::isfinite(*n) ? n : std::nullopt;
 }
 
+// The entry's `pr` for ordering; 0 when it has none that is a finite number.
+double priority_of(const entry_view& entry) {
+  const Value* pr = entry[entry_key::pr];
+  return pr ? finite_number(*pr).value_or(0) : 0;
+}
+
+double cap_of(const Value& value) {
+  const auto cap = to_number(value);
+  return cap && !std::isnan(*cap) ? *cap : 1;
+}
+
 // The remapped provider id and, for the three renames, the id before it.
 struct remap_result {
   std::string p;
   std::optional<std::string> p_orig;
 };
 
-remap_result remap(Value& entry, std::vector<std::string>* log) {
-  const std::string p = to_text(entry["p"]);
-  const std::string ty = to_text(entry["ty"]);
+remap_result remap(entry_view& entry, const std::string& ty, std::vector<std::string>* log) {
+  std::string p = text_of(entry[entry_key::p]);
   auto renamed = [&](std::string to, std::optional<std::string> orig) {
     if (orig && log) log->push_back(ty + ": " + p + " -> " + to);
-    entry["p"] = to;
+    *entry[entry_key::p] = to;  // a renamed id is never empty, so the entry has its `p`
     return remap_result{std::move(to), std::move(orig)};
   };
   if (p == "mobvista") {
@@ -81,19 +161,19 @@ remap_result remap(Value& entry, std::vector<std::string>* log) {
     return renamed("mobvista_disabled", std::nullopt);
   }
   if (p == "mobvista3") return renamed("mobvista", p);
-  if (p == "chartboost" && present(entry["tid"]) && !to_text(entry["tid"]).empty()) {
-    entry["pid"] = entry["tid"];
-    entry["sid"] = entry["tid"];
-    if (log) log->push_back(ty + ": chartboost -> pimvel, id " + to_text(entry["tid"]));
-    entry["p"] = "pimvel";
-    return {"pimvel", p};
+  if (const Value* tid = entry[entry_key::tid]; p == "chartboost" && present_member(tid) && !to_text(*tid).empty()) {
+    entry.make(entry_key::pid, "pid") = *tid;
+    entry.make(entry_key::sid, "sid") = *tid;
+    if (log) log->push_back(ty + ": chartboost -> pimvel, id " + to_text(*tid));
+    *entry[entry_key::p] = "pimvel";
+    return {"pimvel", std::move(p)};
   }
   if (p == "superawesome") {
     if (log) log->push_back("disabling legacy version of superawesome");
     return renamed("superawesome_disabled", std::nullopt);
   }
   if (p == "superawesome2") return renamed("superawesome", p);
-  return {p, std::nullopt};
+  return {std::move(p), std::nullopt};
 }
 
 // Why an entry goes, or nothing when it stays.
@@ -108,15 +188,17 @@ const char* removal_reason(const std::string& p, const std::string& ty, const pa
   return nullptr;
 }
 
-void add_provider(std::map<std::string, provider_init>& providers, const Value& entry, const std::string& p,
+void add_provider(std::map<std::string, provider_init>& providers, const entry_view& entry, const std::string& p,
                   const std::string& ty) {
   const bool sid_list = p == "adcolony" || p == "vungle";
+  const Value* sid = entry[entry_key::sid];
+  const bool has_sid = sid && !sid->isNull();
   auto found = providers.find(p);
   if (found == providers.end()) {
     provider_init record{p, ids_of(entry)};
     if (sid_list) {
       record.init_params["sid"] = Value(Json::arrayValue);
-      if (!entry["sid"].isNull()) record.init_params["sid"].append(entry["sid"]);
+      if (has_sid) record.init_params["sid"].append(*sid);
     }
     if (p == "appodeal" && unit_of_type(ty)) record.init_params[ty] = true;
     providers.emplace(p, std::move(record));
@@ -125,57 +207,68 @@ void add_provider(std::map<std::string, provider_init>& providers, const Value& 
   Value& params = found->second.init_params;
   if (p == "admob" && ty == "interstitial") params = ids_of(entry);
   if (p == "appodeal" && unit_of_type(ty)) params[ty] = true;
-  if (sid_list && !entry["sid"].isNull()) params["sid"].append(entry["sid"]);
+  if (sid_list && has_sid) params["sid"].append(*sid);
 }
 
-// Sets a typed field of the hook by its key; false when the key is not one of them.
-bool set_typed(hook& h, std::string_view key, const Value& value) {
-  if (key == "p") h.p = to_text(value);
-  else if (key == "pid") h.pid = value;
-  else if (key == "sid") h.sid = value;
-  else if (key == "tid") h.tid = value;
-  else if (key == "pr") h.pr = finite_number(value).value_or(0);
-  else if (key == "ty") h.ty = to_text(value);
-  else if (key == "s") h.s = value;
-  else if (key == "cap") {
-    const auto cap = to_number(value);
-    h.cap = cap && !std::isnan(*cap) ? *cap : 1;
-  } else if (key == "mid") h.mid = value;
-  else if (key == "fpe") h.fpe = value;
-  else if (key == "v") h.v = value;
-  else return key == "par";
-  return true;
+// The hook's dynamic field for a typed key; null for `p`, `ty`, `pr`, `cap` and `par`.
+Value* value_field(hook& h, entry_key key) {
+  switch (key) {
+    case entry_key::pid: return &h.pid;
+    case entry_key::sid: return &h.sid;
+    case entry_key::tid: return &h.tid;
+    case entry_key::s: return &h.s;
+    case entry_key::mid: return &h.mid;
+    case entry_key::fpe: return &h.fpe;
+    case entry_key::v: return &h.v;
+    default: return nullptr;
+  }
 }
 
-// The entry's own keys that nothing reads; they are not carried onto the hook.
-constexpr std::string_view kNotRead[] = {"t", "f", "we"};
+// Sets a typed field of the hook (any typed key but `par`) from a `par` value.
+void set_typed(hook& h, entry_key key, Value&& value) {
+  if (Value* field = value_field(h, key)) *field = std::move(value);
+  else if (key == entry_key::p) h.p = to_text(value);
+  else if (key == entry_key::ty) h.ty = to_text(value);
+  else if (key == entry_key::pr) h.pr = finite_number(value).value_or(0);
+  else if (key == entry_key::cap) h.cap = cap_of(value);
+}
 
-hook make_hook(const Value& entry, std::optional<std::string> p_orig, std::optional<engine::JsonReader>& reader) {
-  hook h;
-  for (auto it = entry.begin(), end_of_entry = entry.end(); it != end_of_entry; ++it) {
-    const char* end = nullptr;
-    const char* begin = it.memberName(&end);
-    const std::string_view key(begin, static_cast<std::size_t>(end - begin));
-    if (one_of(key, kRunTime) || one_of(key, kNotRead) || set_typed(h, key, *it)) continue;
-    h.par[std::string(key)] = *it;
+// `par` keys fill in what the entry lacks (absent or false); a present value is never overwritten.
+void apply_par(hook& h, const entry_view& entry, std::optional<engine::JsonReader>& reader) {
+  const Value* par_text = entry[entry_key::par];
+  const char* text_begin = nullptr;
+  const char* text_end = nullptr;
+  if (!par_text || !par_text->isString() || !par_text->getString(&text_begin, &text_end) || text_begin == text_end)
+    return;
+  if (!reader) reader.emplace();
+  auto par = reader->decode(std::string_view(text_begin, static_cast<std::size_t>(text_end - text_begin)));
+  if (!par || !par->isObject()) return;
+  for (auto it = par->begin(), end = par->end(); it != end; ++it) {
+    const std::string_view name = name_of(it);
+    const entry_key key = key_of(name);
+    if (key == entry_key::run_time || key == entry_key::par) continue;
+    const Value* own = typed(key) ? entry[key] : entry.entry->find(name.data(), name.data() + name.size());
+    if (present_member(own)) continue;
+    if (typed(key)) set_typed(h, key, std::move(*it));
+    else h.par[std::string(name)] = std::move(*it);
   }
-  // `par` keys fill in what the entry lacks (absent or false); a present value is never overwritten.
-  const Value& par_text = entry["par"];
-  if (par_text.isString() && !par_text.asString().empty()) {
-    if (!reader) reader.emplace();
-    const auto par = reader->decode(par_text.asString());
-    if (par && par->isObject())
-      for (auto it = par->begin(), end_of_par = par->end(); it != end_of_par; ++it) {
-        const char* end = nullptr;
-        const char* begin = it.memberName(&end);
-        const std::string_view key(begin, static_cast<std::size_t>(end - begin));
-        const Value* own = entry.find(begin, end);
-        if (one_of(key, kRunTime) || (own && present(*own))) continue;
-        if (!set_typed(h, key, *it)) h.par[std::string(key)] = *it;
-      }
-  }
+}
+
+// Fills a fresh hook from a kept entry: a copy of its members after the remap, then what its `par` text
+// adds. The hook is made where it stays (a hook holds many values; moving one is not free).
+void fill_hook(hook& h, const entry_view& entry, std::string p, std::string ty, std::optional<std::string> p_orig,
+               std::optional<engine::JsonReader>& reader) {
+  h.p = std::move(p);
+  h.ty = std::move(ty);
+  h.pr = priority_of(entry);
+  if (const Value* cap = entry[entry_key::cap]) h.cap = cap_of(*cap);
+  for (std::size_t i = 0; i < kTypedKeys; ++i)
+    if (Value* field = value_field(h, static_cast<entry_key>(i)); field && entry.members[i]) field->copy(*entry.members[i]);
+  if (entry.has_other)
+    for (auto it = entry.entry->begin(), end = entry.entry->end(); it != end; ++it)
+      if (const std::string_view name = name_of(it); key_of(name) == entry_key::other) h.par[std::string(name)] = *it;
+  apply_par(h, entry, reader);
   h.p_orig = std::move(p_orig);
-  return h;
 }
 
 }  // namespace
@@ -204,16 +297,16 @@ bool validate_settings(Value& document, const settings_context& context) {
   if (!store_list(document, context)) return false;
   Value& list = document["s"][context.targetPlatform];
   if (!list.isArray()) return list.isObject();  // an object holds no entries in order: nothing to check
-  auto member = [](const Value& entry, std::string_view key) { return entry.find(key.data(), key.data() + key.size()); };
   for (Value& entry : list) {
     if (!entry.isObject()) return false;
-    const Value* pr = member(entry, "pr");
-    if (!present_member(member(entry, "p")) || !present_member(member(entry, "pid")) || !present_member(pr))
+    const entry_view view = view_of(entry);
+    Value* pr = view[entry_key::pr];
+    if (!present_member(view[entry_key::p]) || !present_member(view[entry_key::pid]) || !present_member(pr))
       return false;
     const auto number = finite_number(*pr);
     if (!number) return false;  // ordering needs a number
-    entry["pr"] = *number;
-    if (!present_member(member(entry, "ty"))) return false;
+    *pr = *number;
+    if (!present_member(view[entry_key::ty])) return false;
   }
   return true;
 }
@@ -249,53 +342,59 @@ parsed_settings parse_settings(Value& document, const settings_context& context)
 
   // Remap and remove, last entry first; kept entries keep their document order.
   struct kept_entry {
-    const Value* entry;
+    entry_view view;
     std::string p, ty;
     std::optional<std::string> p_orig;
   };
   std::vector<kept_entry> kept;
   kept.reserve(entries.size());
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    Value& entry = **it;
-    remap_result r = remap(entry, context.collect_log ? &out.log : nullptr);
-    std::string ty = to_text(entry["ty"]);
+    entry_view view = view_of(**it);
+    std::string ty = text_of(view[entry_key::ty]);
+    remap_result r = remap(view, ty, context.collect_log ? &out.log : nullptr);
     if (const char* reason = removal_reason(r.p, ty, out, context)) {
       if (context.collect_log) out.log.push_back(reason + ty + " / " + r.p);
       *it = nullptr;
       continue;
     }
-    kept.push_back({&entry, std::move(r.p), std::move(ty), std::move(r.p_orig)});
+    kept.push_back({view, std::move(r.p), std::move(ty), std::move(r.p_orig)});
   }
   std::reverse(kept.begin(), kept.end());
+
+  // Provider records in document order; each unit's hooks are made in ascending `pr` (document order
+  // among equals).
+  struct placed {
+    ad_unit unit;
+    double pr;
+    std::size_t index;  // into kept
+  };
+  std::vector<placed> order;
+  order.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    add_provider(out.providers, kept[i].view, kept[i].p, kept[i].ty);
+    if (const auto unit = unit_of_type(kept[i].ty)) order.push_back({*unit, priority_of(kept[i].view), i});
+  }
+  std::sort(order.begin(), order.end(), [](const placed& a, const placed& b) {
+    return a.unit != b.unit ? a.unit < b.unit : a.pr != b.pr ? a.pr < b.pr : a.index < b.index;
+  });
+  std::optional<engine::JsonReader> reader;  // made for the first `par` text
+  for (auto run = order.begin(); run != order.end();) {
+    const auto run_end = std::find_if(run, order.end(), [&](const placed& e) { return e.unit != run->unit; });
+    road_map& map = out.road_map[run->unit];
+    map.hooks.reserve(static_cast<std::size_t>(run_end - run));
+    for (; run != run_end; ++run) {
+      kept_entry& k = kept[run->index];
+      fill_hook(map.hooks.emplace_back(), k.view, std::move(k.p), std::move(k.ty), std::move(k.p_orig), reader);
+    }
+    reset_road_map(map);
+  }
+
+  // The removed entries leave the document last: the views point into the entries where they stand.
   if (kept.size() != entries.size()) {
     Value remaining(Json::arrayValue);
     for (Value* entry : entries)
       if (entry) remaining.append(std::move(*entry));
     list = std::move(remaining);
-    Json::ArrayIndex i = 0;
-    for (kept_entry& k : kept) k.entry = &list[i++];
-  }
-
-  std::optional<engine::JsonReader> reader;  // made for the first `par` text
-  // Each unit's entries in ascending `pr` (document order among equals); the hooks are made in that order.
-  struct placed {
-    double pr;
-    std::size_t index;
-  };
-  std::map<ad_unit, std::vector<placed>> units;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    const kept_entry& k = kept[i];
-    add_provider(out.providers, *k.entry, k.p, k.ty);
-    if (const auto unit = unit_of_type(k.ty)) units[*unit].push_back({finite_number((*k.entry)["pr"]).value_or(0), i});
-  }
-  for (auto& [unit, placed_entries] : units) {
-    std::sort(placed_entries.begin(), placed_entries.end(),
-              [](const placed& a, const placed& b) { return a.pr < b.pr || (a.pr == b.pr && a.index < b.index); });
-    road_map& map = out.road_map[unit];
-    map.hooks.reserve(placed_entries.size());
-    for (const placed& e : placed_entries)
-      map.hooks.push_back(make_hook(*kept[e.index].entry, kept[e.index].p_orig, reader));
-    reset_road_map(map);
   }
   return out;
 }

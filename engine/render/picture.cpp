@@ -18,13 +18,27 @@ void finish_picture(Picture& p) {
   const std::size_t bands = static_cast<std::size_t>((p.h + Picture::kBandRows - 1) / Picture::kBandRows);
   p.band_x0.assign(bands, static_cast<std::uint16_t>(p.w));
   p.band_x1.assign(bands, 0);
+  p.band_opaque_x0.assign(bands, 0);
+  p.band_opaque_x1.assign(bands, static_cast<std::uint16_t>(p.w));
   for (int y = 0; y < p.h; ++y) {
     const std::uint32_t* row = p.pixels.data() + static_cast<std::ptrdiff_t>(y) * p.w;
     int first = p.w, last = -1;
+    int run = 0, run_x0 = 0, run_x1 = 0;  // the longest run of opaque texels so far, and the current one
     for (int x = 0; x < p.w; ++x) {
-      if ((row[x] >> 24) == 0) continue;
+      const std::uint32_t a = row[x] >> 24;
+      run = a == 255 ? run + 1 : 0;
+      if (run > run_x1 - run_x0) {
+        run_x0 = x + 1 - run;
+        run_x1 = x + 1;
+      }
+      if (a == 0) continue;
       first = std::min(first, x);
       last = x;
+    }
+    {
+      const auto band = static_cast<std::size_t>(y / Picture::kBandRows);
+      p.band_opaque_x0[band] = std::max(p.band_opaque_x0[band], static_cast<std::uint16_t>(run_x0));
+      p.band_opaque_x1[band] = std::min(p.band_opaque_x1[band], static_cast<std::uint16_t>(run_x1));
     }
     if (last >= 0) {
       const auto band = static_cast<std::size_t>(y / Picture::kBandRows);
@@ -37,8 +51,10 @@ void finish_picture(Picture& p) {
     }
   }
   if (p.x1 <= p.x0 || p.y1 <= p.y0) p.x0 = p.y0 = p.x1 = p.y1 = 0;
-  for (std::size_t b = 0; b < p.band_x0.size(); ++b)
+  for (std::size_t b = 0; b < p.band_x0.size(); ++b) {
     if (p.band_x1[b] <= p.band_x0[b]) p.band_x0[b] = p.band_x1[b] = 0;
+    if (p.band_opaque_x1[b] <= p.band_opaque_x0[b]) p.band_opaque_x0[b] = p.band_opaque_x1[b] = 0;
+  }
 }
 
 }  // namespace

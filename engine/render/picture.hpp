@@ -19,6 +19,9 @@ struct Picture {
   // (none when equal).
   static constexpr int kBandRows = 4;
   std::vector<std::uint16_t> band_x0, band_x1;
+  // A run of texels that are opaque in every row of band b: band_opaque_x0[b] <= x < band_opaque_x1[b]
+  // (none when equal), the longest of each row's longest runs where they overlap.
+  std::vector<std::uint16_t> band_opaque_x0, band_opaque_x1;
   std::size_t bytes() const { return pixels.size() * sizeof(std::uint32_t); }
 };
 

@@ -61,6 +61,26 @@ Stamp stamp_of(const std::string& path) {
   return s;
 }
 
+// The decoder gives most pictures as RGB or RGBA bytes: those become ARGB words here in one pass, a
+// few times faster than SDL's general conversion (it matters for the full-screen backgrounds).
+// Null for other formats. (Not zero-filled first: every word is written.)
+std::unique_ptr<std::uint32_t[]> byte_rows_to_argb(const SDL_Surface& s) {
+  const bool rgb = s.format->format == SDL_PIXELFORMAT_RGB24, rgba = s.format->format == SDL_PIXELFORMAT_RGBA32;
+  if ((!rgb && !rgba) || SDL_MUSTLOCK(&s)) return nullptr;
+  auto argb = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(s.w) * static_cast<std::size_t>(s.h));
+  for (int y = 0; y < s.h; ++y) {
+    const auto* in = static_cast<const unsigned char*>(s.pixels) + static_cast<std::ptrdiff_t>(y) * s.pitch;
+    std::uint32_t* out = argb.get() + static_cast<std::ptrdiff_t>(y) * s.w;
+    if (rgb) {
+      for (int x = 0; x < s.w; ++x, in += 3) out[x] = 0xFF000000u | (in[0] << 16) | (in[1] << 8) | in[2];
+    } else {
+      for (int x = 0; x < s.w; ++x, in += 4)
+        out[x] = (std::uint32_t{in[3]} << 24) | (in[0] << 16) | (in[1] << 8) | in[2];
+    }
+  }
+  return argb;
+}
+
 std::shared_ptr<const Picture> load_picture(const std::string& path, std::string& reason) {
   SDL_Surface* loaded = IMG_Load(path.c_str());
   if (!loaded) {
@@ -71,6 +91,8 @@ std::shared_ptr<const Picture> load_picture(const std::string& path, std::string
   std::shared_ptr<const Picture> picture;
   if (loaded->w > kMaxPictureSide || loaded->h > kMaxPictureSide) {
     reason = "larger than " + std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide);
+  } else if (const auto argb = byte_rows_to_argb(*loaded)) {
+    picture = std::make_shared<const Picture>(make_picture(argb.get(), loaded->w, loaded->h, loaded->w));
   } else if (SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0)) {
     picture = std::make_shared<const Picture>(
         make_picture(static_cast<const std::uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4));
@@ -173,13 +195,26 @@ PictureCache::Entry& PictureCache::entry(const std::string& path, std::unique_lo
   e.w = size ? size->w : 0;
   e.h = size ? size->h : 0;
   e.state = size ? Entry::State::Queued : Entry::State::Failed;
-  if (size) {
-    queue_.push_back(path);
-    if (threads_.empty())
-      for (int i = 0; i < helpers_; ++i) threads_.emplace_back([this] { work(); });
-    wake_.notify_one();
-  }
+  if (size) enqueue(path);
   return e;
+}
+
+void PictureCache::enqueue(const std::string& path) {
+  queue_.push_back(path);
+  if (threads_.empty())
+    for (int i = 0; i < helpers_; ++i) threads_.emplace_back([this] { work(); });
+  wake_.notify_one();
+}
+
+void PictureCache::prefetch(const std::string& path) {
+  std::unique_lock lock(mutex_);
+  Entry& e = entry(path, lock);
+  if (e.state == Entry::State::Dropped) {
+    e.state = Entry::State::Queued;
+    enqueue(path);
+  }
+  // Counts as a use, so the budget keeps it until the scene that wants it is built.
+  e.last_use = ++clock_;
 }
 
 PictureCache::Info PictureCache::info(const std::string& path) {

@@ -49,6 +49,9 @@ class PictureCache {
   // The picture's size from its header; starts decoding it in the background. A file changed on disk
   // (time or size) since it was last read is read again; a failure is kept until the file changes.
   Info info(const std::string& path);
+  // Starts decoding the picture in the background, ahead of its first use; a missing or unreadable
+  // file is only noted (info() then gives the reason).
+  void prefetch(const std::string& path);
   // The decoded picture (null when it cannot be read), waiting for its decoding if need be.
   std::shared_ptr<const Picture> get(const std::string& path);
   // Pictures decoded so far (each file once, unless it changed or was dropped), for tests.
@@ -58,6 +61,7 @@ class PictureCache {
  private:
   struct Entry;
   Entry& entry(const std::string& path, std::unique_lock<std::mutex>& lock);
+  void enqueue(const std::string& path);
   void decode(const std::string& path, Entry& e, std::unique_lock<std::mutex>& lock);
   void work();
   void trim();

@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SALON_RASTER_AVX2 1
+#endif
 
 namespace engine::render::raster {
 
@@ -131,38 +135,197 @@ inline std::uint32_t sample(const Picture& tex, std::int64_t su, std::int64_t sv
   return lerp_px(lerp_px(t00, t10, fv), lerp_px(t01, t11, fv), fu);
 }
 
-// Where a span of n samples (16.16, stepping du, dv) can meet visible texels, from the bands of rows it
-// passes: returns how many samples to skip at its start and lowers *end (the span's end) to its last
-// useful sample, or -1 when it meets none. Thin pictures (strands of hair) mostly hold transparent texels.
-int visible_part(const Picture& tex, int n, std::int64_t su, std::int64_t sv, std::int64_t du, std::int64_t dv,
-                 int& end) {
-  constexpr double kOne = 65536.0;
-  const double ua = su / kOne, va = sv / kOne, ub = (su + du * (n - 1)) / kOne, vb = (sv + dv * (n - 1)) / kOne;
-  const int r0 = std::clamp(static_cast<int>(std::floor(std::min(va, vb))), 0, tex.h - 1);
-  const int r1 = std::clamp(static_cast<int>(std::floor(std::max(va, vb))) + 1, 0, tex.h - 1);
+#if defined(SALON_RASTER_AVX2)
+bool avx2_in_use = __builtin_cpu_supports("avx2");
+
+// x * k / 255 in each 16-bit lane, rounded as mul8 rounds.
+__attribute__((target("avx2"))) inline __m256i mul8_avx2(__m256i x, __m256i k) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, k), _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// A shuffle that repeats 16-bit lane `lo` of a vector's low half through that half, and lane `hi`
+// of its high half through that one.
+__attribute__((target("avx2"))) inline __m256i spread_avx2(int lo, int hi) {
+  const auto b0 = static_cast<char>(2 * lo), b1 = static_cast<char>(2 * lo + 1);
+  const auto c0 = static_cast<char>(2 * hi), c1 = static_cast<char>(2 * hi + 1);
+  return _mm256_setr_epi8(b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, c0, c1, c0, c1, c0, c1, c0,
+                          c1, c0, c1, c0, c1, c0, c1, c0, c1);
+}
+
+// The texels at p and p + 1 (and so on for q, r, s), side by side: [p q | r s].
+__attribute__((target("avx2"))) inline __m256i texel_pairs_avx2(const std::uint32_t* p, const std::uint32_t* q,
+                                                                const std::uint32_t* r, const std::uint32_t* s) {
+  const auto two = [](const std::uint32_t* a, const std::uint32_t* b) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
+                                         reinterpret_cast<const double*>(b)));
+  };
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(two(p, q)), two(r, s), 1);
+}
+
+// Two samples in each half (texel pairs of the upper row `t` and the lower `b`, 16-bit lanes) filtered
+// down each column, then weighted across, as bilinear16() does: adding each half's two quarters and
+// shifting by 8 finishes them. `f` holds the fractions, `rows` and `cols` pick each half's.
+__attribute__((target("avx2"))) inline __m256i filter_avx2(__m256i t, __m256i b, __m256i f, __m256i rows,
+                                                           __m256i cols) {
+  const __m256i c256 = _mm256_set1_epi16(256);
+  const __m256i down = _mm256_shuffle_epi8(f, rows), right = _mm256_shuffle_epi8(f, cols);
+  const __m256i column = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(t, _mm256_sub_epi16(c256, down)), _mm256_mullo_epi16(b, down)), 8);
+  // The left texel's lanes (the low four of each half) take 256 - fu, the right one's fu.
+  return _mm256_mullo_epi16(column, _mm256_blend_epi32(_mm256_sub_epi16(c256, right), right, 0xCC));
+}
+
+// Blends source pixels p into destination pixels d (16-bit lanes) as blend() does, to the same values.
+template <BlendMode Mode>
+__attribute__((target("avx2"))) inline __m256i blend_avx2(__m256i d, __m256i p) {
+  const __m256i c255 = _mm256_set1_epi16(255);
+  const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, 0xFF), 0xFF);
+  constexpr int kAlphaLanes = 0x88;  // lanes 3 and 7 of each half: the destination keeps its alpha
+  if constexpr (Mode == BlendMode::Normal) {
+    return _mm256_add_epi16(p, mul8_avx2(d, _mm256_sub_epi16(c255, alpha)));
+  } else if constexpr (Mode == BlendMode::Add) {
+    return _mm256_blend_epi16(_mm256_min_epi16(_mm256_add_epi16(d, p), c255), d, kAlphaLanes);
+  } else if constexpr (Mode == BlendMode::Multiply) {
+    return _mm256_blend_epi16(mul8_avx2(d, _mm256_add_epi16(p, _mm256_sub_epi16(c255, alpha))), d, kAlphaLanes);
+  } else {
+    // Screen: d + p * (1 - d) in every channel. Alpha is a + da * (1 - a) in blend(); the two agree,
+    // since x * y / 255 never ends in a half and rounds the same taken off either side.
+    return _mm256_add_epi16(d, mul8_avx2(p, _mm256_sub_epi16(c255, d)));
+  }
+}
+
+// Four samples at positions u, v (16.16, one per 32-bit lane; each with its texels and the next ones
+// inside the picture), filtered as bilinear16() filters: 16-bit lanes, samples 0 and 1 in the low half,
+// 2 and 3 in the high one. False, and nothing in p, when all their texels are transparent.
+__attribute__((target("avx2"))) inline bool sample4_avx2(const Picture& tex, __m128i u, __m128i v, __m256i& p) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m128i at =
+      _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(v, 16), _mm_set1_epi32(tex.w)), _mm_srli_epi32(u, 16));
+  const std::uint32_t* texels = tex.pixels.data();
+  const std::uint32_t* a0 = texels + static_cast<std::uint32_t>(_mm_cvtsi128_si32(at));
+  const std::uint32_t* a1 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 1));
+  const std::uint32_t* a2 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 2));
+  const std::uint32_t* a3 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 3));
+  const auto w = static_cast<std::ptrdiff_t>(tex.w);
+  const __m256i top = texel_pairs_avx2(a0, a1, a2, a3);
+  const __m256i bottom = texel_pairs_avx2(a0 + w, a1 + w, a2 + w, a3 + w);
+  const __m256i any = _mm256_or_si256(top, bottom);
+  if (_mm256_testz_si256(any, any)) return false;
+  // Lanes 0 to 3 of the weights are the rows' fractions of samples 0 to 3, lanes 4 to 7 the columns'.
+  // Each 128-bit half of a working vector holds samples 0 and 2 ("even") or 1 and 3 ("odd").
+  const __m128i low8 = _mm_set1_epi32(0xFF);
+  const __m256i f = _mm256_broadcastsi128_si256(
+      _mm_packus_epi32(_mm_and_si128(_mm_srli_epi32(v, 8), low8), _mm_and_si128(_mm_srli_epi32(u, 8), low8)));
+  const __m256i even = filter_avx2(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero), f,
+                                   spread_avx2(0, 2), spread_avx2(4, 6));
+  const __m256i odd = filter_avx2(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero), f,
+                                  spread_avx2(1, 3), spread_avx2(5, 7));
+  p = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(even, odd), _mm256_unpackhi_epi64(even, odd)), 8);
+  return true;
+}
+
+// Four filtered samples tinted and blended into four destination pixels d.
+template <BlendMode Mode, Tint T>
+__attribute__((target("avx2"))) inline __m128i tint_and_blend_avx2(__m256i p, __m256i tint, __m128i d) {
+  if constexpr (T != Tint::None) p = mul8_avx2(p, tint);
+  const __m256i b = blend_avx2<Mode>(_mm256_cvtepu8_epi16(d), p);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(b, b), 0x08));
+}
+
+// The blend of `count` textured pixels from `out` on, four a step, with the arithmetic of the two-pixel
+// form (and of sample() and blend()), so the pixels are the same. Every sample's texels and the next
+// ones lie inside the picture, so its positions fit 32 bits.
+template <BlendMode Mode, Tint T>
+__attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, std::int64_t su, std::int64_t sv,
+                                               std::int64_t du, std::int64_t dv, const Picture& tex,
+                                               std::uint32_t tint) {
+  const __m256i k = _mm256_set1_epi64x(static_cast<long long>(
+      (std::uint64_t{tint >> 24} << 48) | (std::uint64_t{(tint >> 16) & 0xFF} << 32) |
+      (std::uint64_t{(tint >> 8) & 0xFF} << 16) | (tint & 0xFF)));
+  // Positions modulo 2^32: the true ones are inside the picture, so the low 32 bits are all of them.
+  const auto low32 = [](std::int64_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); };
+  __m128i u = _mm_setr_epi32(low32(su), low32(su + du), low32(su + 2 * du), low32(su + 3 * du));
+  __m128i v = _mm_setr_epi32(low32(sv), low32(sv + dv), low32(sv + 2 * dv), low32(sv + 3 * dv));
+  const __m128i step_u = _mm_set1_epi32(low32(4 * du)), step_v = _mm_set1_epi32(low32(4 * dv));
+  __m256i p;
+  for (; count >= 4; count -= 4, out += 4, u = _mm_add_epi32(u, step_u), v = _mm_add_epi32(v, step_v)) {
+    if (!sample4_avx2(tex, u, v, p)) continue;  // transparent texels
+    __m128i* dst = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(dst, tint_and_blend_avx2<Mode, T>(p, k, _mm_loadu_si128(dst)));
+  }
+  if (count == 0) return;
+  // The last one to three: the lanes past the end repeat the last sample and are neither read nor written.
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(count), lane);
+  const __m128i pick = _mm_min_epi32(lane, _mm_set1_epi32(count - 1));
+  u = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(u), pick));
+  v = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(v), pick));
+  if (!sample4_avx2(tex, u, v, p)) return;
+  int* dst = reinterpret_cast<int*>(out);
+  _mm_maskstore_epi32(dst, mask, tint_and_blend_avx2<Mode, T>(p, k, _mm_maskload_epi32(dst, mask)));
+}
+#endif
+
+// Narrows [first, last) to the samples k whose position s + k * d lies in [lo, hi): a run, as positions
+// are linear along a span. Steps are at most 2^40 (see kMaxStep) and spans far shorter than 2^20, so
+// nothing overflows.
+void run_of(std::int64_t s, std::int64_t d, std::int64_t lo, std::int64_t hi, int& first, int& last) {
+  const auto in = [&](int k) {
+    const std::int64_t p = s + d * k;
+    return p >= lo && p < hi;
+  };
+  if (first >= last || (in(first) && in(last - 1))) return;  // all of it
+  if (d == 0) {
+    last = first;
+    return;
+  }
+  // Where the position crosses lo and hi, then exactly, a step or two from there.
+  const double t0 = (static_cast<double>(lo) - static_cast<double>(s)) / static_cast<double>(d);
+  const double t1 = (static_cast<double>(hi) - static_cast<double>(s)) / static_cast<double>(d);
+  const double t_lo = std::min(t0, t1), t_hi = std::max(t0, t1);
+  int a = t_lo <= first ? first : t_lo >= last ? last : static_cast<int>(t_lo);
+  int b = t_hi >= last ? last : t_hi <= first ? first : static_cast<int>(t_hi) + 1;
+  if (a > b) a = b;
+  while (a < b && !in(a)) ++a;
+  while (a > first && in(a - 1)) --a;
+  if (a == b)
+    while (b < last && in(b)) ++b;
+  while (b > a && !in(b - 1)) --b;
+  while (b < last && in(b)) ++b;
+  first = a;
+  last = b;
+}
+
+// Steps (16.16) beyond this many texels a pixel take the plain way, one sample at a time.
+constexpr std::int64_t kMaxStep = std::int64_t{1} << 40;
+constexpr std::int64_t kNoBound = std::int64_t{1} << 62;
+
+// Narrows [first, last) to the samples of a span (16.16, stepping du, dv) that can meet visible texels,
+// from the bands of rows the span passes. Thin pictures (strands of hair) mostly hold transparent texels.
+void visible_run(const Picture& tex, std::int64_t su, std::int64_t sv, std::int64_t du, std::int64_t dv, int& first,
+                 int& last) {
+  const std::int64_t va = sv + dv * first, vb = sv + dv * (last - 1);
+  const int r0 = static_cast<int>(std::clamp<std::int64_t>(std::min(va, vb) >> 16, 0, tex.h - 1));
+  const int r1 = static_cast<int>(std::clamp<std::int64_t>((std::max(va, vb) >> 16) + 1, 0, tex.h - 1));
   const int b0 = r0 / Picture::kBandRows, b1 = r1 / Picture::kBandRows;
-  if (b1 - b0 > 16) return 0;  // steep across the picture: not worth finding out
+  if (b1 - b0 > 16) return;  // steep across the picture: not worth finding out
   int lo = tex.w, hi = 0;
   for (int b = b0; b <= b1; ++b) {
     const auto bs = static_cast<std::size_t>(b);
-    if (tex.band_x0[bs] >= tex.band_x1[bs]) continue;
+    if (tex.band_x0[bs] >= tex.band_x1[bs]) continue;  // an empty band
     lo = std::min<int>(lo, tex.band_x0[bs]);
     hi = std::max<int>(hi, tex.band_x1[bs]);
   }
-  if (lo >= hi) return -1;
+  if (lo >= hi) {
+    last = first;
+    return;
+  }
   // A sample uses the texels at floor(u) and the next: it may meet visible ones for lo - 1 <= u < hi
   // (samples beyond an edge are clamped to it).
-  const double a = lo == 0 ? -1e300 : lo - 1, b = hi == tex.w ? 1e300 : hi;
-  if (std::min(ua, ub) >= a && std::max(ua, ub) < b) return 0;
-  const double step = du / kOne;
-  if (!(std::fabs(step) > 1e-9)) return ua >= a && ua < b ? 0 : -1;
-  const double t0 = (a - ua) / step, t1 = (b - ua) / step;
-  // A sample to spare at each end against rounding.
-  const double first = std::floor(std::min(t0, t1)) - 1, last = std::ceil(std::max(t0, t1)) + 1;
-  if (last < 0 || first >= n) return -1;
-  const int skip = first > 0 ? static_cast<int>(first) : 0;
-  if (last < n - 1) end -= (n - 1) - static_cast<int>(last);
-  return skip;
+  if (lo == 0 && hi == tex.w) return;
+  run_of(su, du, lo == 0 ? -kNoBound : std::int64_t{lo - 1} << 16, hi == tex.w ? kNoBound : std::int64_t{hi} << 16,
+         first, last);
 }
 
 template <BlendMode Mode, Tint T>
@@ -173,11 +336,16 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, doubl
   std::int64_t su = fixed(u), sv = fixed(v);
   const std::int64_t du = static_cast<std::int64_t>(std::clamp(dudx * kOne, -kFar, kFar));
   const std::int64_t dv = static_cast<std::int64_t>(std::clamp(dvdx * kOne, -kFar, kFar));
-  const int skip = visible_part(tex, x1 - x0, su, sv, du, dv, x1);
-  if (skip < 0) return;
-  x0 += skip;
-  su += du * skip;
-  sv += dv * skip;
+  const bool moderate = std::abs(du) <= kMaxStep && std::abs(dv) <= kMaxStep;
+  if (moderate) {
+    int first = 0, last = x1 - x0;
+    visible_run(tex, su, sv, du, dv, first, last);
+    if (first >= last) return;
+    x1 = x0 + last;
+    x0 += first;
+    su += du * first;
+    sv += dv * first;
+  }
   // Samples away from the picture's edges need no clamping: the common case takes the short way.
   const std::uint64_t ulim = static_cast<std::uint64_t>(std::max(0, tex.w - 1)) << 16;
   const std::uint64_t vlim = static_cast<std::uint64_t>(std::max(0, tex.h - 1)) << 16;
@@ -185,6 +353,27 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, doubl
     return static_cast<std::uint64_t>(fu) < ulim && static_cast<std::uint64_t>(fv) < vlim;
   };
   int x = x0;
+#if defined(SALON_RASTER_AVX2)
+  {
+    // Groups of four over the samples inside the picture; the few near its edges one at a time.
+    if (avx2_in_use && moderate) {
+      int first = 0, last = x1 - x0;
+      run_of(su, du, 0, static_cast<std::int64_t>(ulim), first, last);
+      run_of(sv, dv, 0, static_cast<std::int64_t>(vlim), first, last);
+      if (last > first) {
+        for (; x < x0 + first; ++x, su += du, sv += dv) {
+          const std::uint32_t p = sample<true>(tex, su, sv);
+          if (p != 0) blend<Mode>(row[x], tinted<T>(p, tint));
+        }
+        const int count = last - first;
+        span_avx2<Mode, T>(row + x, count, su, sv, du, dv, tex, tint);
+        x += count;
+        su += count * du;
+        sv += count * dv;
+      }
+    }
+  }
+#endif
 #if defined(__SSE2__)
   if constexpr (Mode == BlendMode::Normal) {
     // Two pixels at a time, filtered, tinted and blended in one vector each step; the same arithmetic
@@ -243,10 +432,11 @@ void solid_span(std::uint32_t* row, int x0, int x1, std::uint32_t color) {
 // The first pixel whose centre lies at or past `v`, kept within [lo, hi] before the conversion to int,
 // which a coordinate far off the screen (or not a number) would overflow.
 int pixel_from(double v, int lo, int hi) {
-  const double p = std::ceil(v - 0.5);
+  const double p = v - 0.5;
   if (!(p > lo)) return lo;
   if (!(p < hi)) return hi;
-  return static_cast<int>(p);
+  const int t = static_cast<int>(p);  // p's ceiling, without a library call
+  return t < p ? t + 1 : t;
 }
 
 // Calls span(row, col0, col1, px, py) for each row of the shape inside `c`, px and py being the
@@ -404,6 +594,48 @@ void add_shapes(std::vector<Shape>& out, const ClipRect& clip, const Picture* te
   }
 }
 
+bool hides_below(const Shape& s, const ClipRect& area) {
+  if (s.mode != BlendMode::Normal || (s.color >> 24) != 255) return false;
+  if (area.x0 < s.box.x0 || area.y0 < s.box.y0 || area.x1 > s.box.x1 || area.y1 > s.box.y1) return false;
+  // The area's outermost pixel centres inside the shape, a little away from every edge: so are all of
+  // its pixels (the shape is convex).
+  const double px[4] = {area.x0 + 0.5, area.x1 - 0.5, area.x1 - 0.5, area.x0 + 0.5};
+  const double py[4] = {area.y0 + 0.5, area.y0 + 0.5, area.y1 - 0.5, area.y1 - 0.5};
+  double turn = 0;  // the shape's orientation
+  for (int e = 0; e < s.corners; ++e) {
+    const int f = e + 1 == s.corners ? 0 : e + 1;
+    turn += cross(s.x[e], s.y[e], s.x[f], s.y[f]);
+  }
+  turn = turn > 0 ? 1 : -1;
+  for (int e = 0; e < s.corners; ++e) {
+    const int f = e + 1 == s.corners ? 0 : e + 1;
+    const double ex = s.x[f] - s.x[e], ey = s.y[f] - s.y[e];
+    const double margin = 1e-3 * std::sqrt(ex * ex + ey * ey);
+    for (int i = 0; i < 4; ++i)
+      if (!(cross(ex, ey, px[i] - s.x[e], py[i] - s.y[e]) * turn > margin)) return false;
+  }
+  if (!s.texture) return true;
+  // Every texel the samples there use (and one more on each side, against the fixed-point steps'
+  // rounding) is opaque, so each sample is.
+  const Picture& tex = *s.texture;
+  double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
+  for (int i = 0; i < 4; ++i) {
+    const double u = s.u0 + s.dudx * px[i] + s.dudy * py[i], v = s.v0 + s.dvdx * px[i] + s.dvdy * py[i];
+    u0 = std::min(u0, u);
+    u1 = std::max(u1, u);
+    v0 = std::min(v0, v);
+    v1 = std::max(v1, v);
+  }
+  const double c0 = std::floor(u0 - 0.5) - 1, c1 = std::floor(u1 - 0.5) + 2;
+  const double r0 = std::floor(v0 - 0.5) - 1, r1 = std::floor(v1 - 0.5) + 2;
+  if (!(c0 >= 0 && r0 >= 0 && c1 < tex.w && r1 < tex.h)) return false;
+  for (int b = static_cast<int>(r0) / Picture::kBandRows; b <= static_cast<int>(r1) / Picture::kBandRows; ++b) {
+    const auto bs = static_cast<std::size_t>(b);
+    if (!(tex.band_opaque_x0[bs] <= c0 && c1 < tex.band_opaque_x1[bs])) return false;
+  }
+  return true;
+}
+
 void draw_shape(Image& target, const Shape& s, const ClipRect& area) {
   const ClipRect c{std::max(s.box.x0, area.x0), std::max(s.box.y0, area.y0), std::min(s.box.x1, area.x1),
                    std::min(s.box.y1, area.y1)};
@@ -414,6 +646,15 @@ void draw_shape(Image& target, const Shape& s, const ClipRect& area) {
     case BlendMode::Multiply: draw_mode<BlendMode::Multiply>(target, s, c); break;
     case BlendMode::Screen: draw_mode<BlendMode::Screen>(target, s, c); break;
   }
+}
+
+bool use_avx2(bool on) {
+#if defined(SALON_RASTER_AVX2)
+  avx2_in_use = on && __builtin_cpu_supports("avx2");
+  return avx2_in_use;
+#else
+  return on && false;
+#endif
 }
 
 void draw_triangles(Image& target, const ClipRect& clip, const Picture* texture, BlendMode mode,

@@ -48,12 +48,20 @@ struct Shape {
 void add_shapes(std::vector<Shape>& out, const ClipRect& clip, const Picture* texture, BlendMode mode,
                 const Vertex* vertices, const int* indices, int index_count);
 
+// Whether `shape` draws every pixel of `area` opaque, whatever lies below: the shapes before it there
+// cannot show. True only where that is certain (false near its edges or its picture's clear texels).
+bool hides_below(const Shape& shape, const ClipRect& area);
+
 // Draws the part of `shape` inside `area`.
 void draw_shape(Image& target, const Shape& shape, const ClipRect& area);
 
 // Sets up and draws triangles at once (pictures drawn once, tests).
 void draw_triangles(Image& target, const ClipRect& clip, const Picture* texture, BlendMode mode,
                     const Vertex* vertices, const int* indices, int index_count);
+
+// Whether textured spans take the processor's AVX2 instructions where it has them (the default);
+// returns whether they do from now on. Off, they take the SSE2 form.
+bool use_avx2(bool on);
 
 // A few helper threads that share a list of jobs with the calling thread. A round ends when its jobs
 // are done, whoever did them: a helper the system has not woken yet holds nobody up.

@@ -17,6 +17,7 @@ namespace {
 constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_ARGB8888;
 constexpr int kTileW = 128, kTileH = 16;
 constexpr int kMaxThreads = 8;
+constexpr std::uint64_t kEmptyTile = 0x51ED270Bull;  // the hash of a tile with no shapes
 
 SDL_Surface* new_picture(int w, int h) { return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kPixelFormat); }
 
@@ -60,7 +61,7 @@ class Tiles {
     const int rows = (image_.h + kTileH - 1) / kTileH;
     const std::size_t count = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows);
     if (tiles_.size() != count) tiles_.resize(count);
-    hashes_.assign(count, 0x51ED270Bull);
+    hashes_.assign(count, kEmptyTile);
     for (auto& t : tiles_) t.clear();
     for (int i = 0; i < static_cast<int>(shapes_.size()); ++i) {
       const raster::Shape& s = shapes_[static_cast<std::size_t>(i)];
@@ -68,6 +69,11 @@ class Tiles {
         for (int tx = s.box.x0 / kTileW; tx <= (s.box.x1 - 1) / kTileW; ++tx) {
           const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(columns_) +
                                 static_cast<std::size_t>(tx);
+          // A shape that hides the whole tile leaves nothing before it to draw (or to tell apart).
+          if (!tiles_[t].empty() && raster::hides_below(s, area_of(static_cast<int>(t)))) {
+            tiles_[t].clear();
+            hashes_[t] = kEmptyTile;
+          }
           tiles_[t].push_back(i);
           hashes_[t] = (hashes_[t] ^ s.hash) * 0x100000001B3ull + 1;
         }
@@ -77,11 +83,14 @@ class Tiles {
       if (!keep || drawn_.size() != count || drawn_[t] != hashes_[t]) dirty_.push_back(static_cast<int>(t));
   }
 
+  raster::ClipRect area_of(int t) const {
+    const int tx = t % columns_, ty = t / columns_;
+    return {tx * kTileW, ty * kTileH, std::min(image_.w, (tx + 1) * kTileW), std::min(image_.h, (ty + 1) * kTileH)};
+  }
+
   void draw_tile(int i) {
     const int t = dirty_[static_cast<std::size_t>(i)];
-    const int tx = t % columns_, ty = t / columns_;
-    const raster::ClipRect area{tx * kTileW, ty * kTileH, std::min(image_.w, (tx + 1) * kTileW),
-                                std::min(image_.h, (ty + 1) * kTileH)};
+    const raster::ClipRect area = area_of(t);
     for (int y = area.y0; y < area.y1; ++y) {
       std::uint32_t* row = image_.pixels + static_cast<std::ptrdiff_t>(y) * image_.pitch;
       std::fill(row + area.x0, row + area.x1, background_);

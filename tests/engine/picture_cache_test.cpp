@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/renderer.hpp"
+#include "engine/scenes.hpp"
 #include "headless.hpp"
 #include "pictures.hpp"
 
@@ -146,6 +149,126 @@ TEST(PictureSharing, EachPictureIsDecodedOncePerProcess) {
   ASSERT_TRUE(engine_test::write_png(file, 9, 6, engine_test::Rgba{0, 255, 0}));
   EXPECT_EQ(cache.info(file.string()).w, 9);
   EXPECT_EQ(cache.get(file.string())->w, 9);
+}
+
+// The decoder's RGB and RGBA rows (the game's backgrounds and sprites) become premultiplied ARGB, each
+// channel in its place.
+TEST(PictureDecoding, RgbAndRgbaFilesGiveTheirPremultipliedPixels) {
+  engine_test::TempDir dir;
+  struct Case {
+    const char* file;
+    Uint32 format;
+    std::uint32_t expected[3];  // premultiplied ARGB of the three pixels
+  };
+  const Case cases[] = {
+      {"rgb.png", SDL_PIXELFORMAT_RGB24, {0xFF102030, 0xFFFF8001, 0xFF000000}},
+      {"rgba.png", SDL_PIXELFORMAT_RGBA32, {0xFF102030, 0x80804001, 0x00000000}},
+  };
+  const Uint8 rgba[3][4] = {{0x10, 0x20, 0x30, 0xFF}, {0xFF, 0x80, 0x01, 0x80}, {0x00, 0x00, 0x00, 0x00}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = dir.path() / c.file;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 32, c.format);
+    ASSERT_TRUE(s);
+    auto* row = static_cast<Uint8*>(s->pixels);
+    const int bytes = s->format->BytesPerPixel;
+    for (int x = 0; x < 3; ++x)
+      for (int k = 0; k < bytes; ++k) row[x * bytes + k] = rgba[x][k];
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+    SDL_FreeSurface(s);
+    // The file comes back in the format the case is about.
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->format->format, c.format) << SDL_GetPixelFormatName(loaded->format->format);
+    SDL_FreeSurface(loaded);
+
+    const auto picture = PictureCache::shared().get(file.string());
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->w, 3);
+    ASSERT_EQ(picture->h, 1);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(picture->pixels[x], c.expected[x]) << "pixel " << x;
+  }
+}
+
+// A picture the budget let go of is decoded again by a prefetch, in the background, and then found.
+TEST(PicturePrefetch, DecodesAPictureTheBudgetDroppedAgain) {
+  engine_test::TempDir dir;
+  const std::string a = (dir.path() / "a.png").string(), b = (dir.path() / "b.png").string();
+  ASSERT_TRUE(engine_test::write_png(a, 16, 16, engine_test::Rgba{255, 0, 0}));
+  ASSERT_TRUE(engine_test::write_png(b, 16, 16, engine_test::Rgba{0, 0, 255}));
+  PictureCache cache(16 * 16 * 4, 1);  // room for one of them
+  ASSERT_TRUE(cache.get(a));
+  ASSERT_TRUE(cache.get(b));  // a goes
+  EXPECT_EQ(cache.bytes(), 16u * 16 * 4);
+  cache.prefetch(a);
+  for (int i = 0; i < 400 && cache.decodes() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(cache.decodes(), 3u);
+  ASSERT_TRUE(cache.get(a));
+  EXPECT_EQ(cache.decodes(), 3u);
+}
+
+class ScenePrefetch : public PictureFailures {
+ protected:
+  // A scene showing `picture`, with it as its picture to decode ahead.
+  void register_showing(const std::string& scene, const std::string& picture) {
+    headless->scenes().register_scene(
+        scene,
+        [this, picture] {
+          struct Showing : engine::Scene {
+            engine::Runtime* rt = nullptr;
+            std::string picture;
+            void create() override { rt->newImage(view.get(), picture); }
+          };
+          auto s = std::make_unique<Showing>();
+          s->rt = &*headless;
+          s->picture = picture;
+          return s;
+        },
+        {picture});
+  }
+  void show(const std::string& scene) {
+    headless->scenes().goto_scene(scene, engine::SceneEffect::None, 0);
+    headless->renderer().build_draw_list(headless->stage());
+  }
+};
+
+// Decoded on a helper before the scene is made, once; the scene finds it ready.
+TEST_F(ScenePrefetch, DecodesTheNextScenesPicturesOnceAhead) {
+  ASSERT_TRUE(engine_test::write_png(res() / "images/wall.png", 64, 48, engine_test::Rgba{9, 99, 199}));
+  register_showing("next", "images/wall.png");
+  PictureCache& cache = PictureCache::shared();
+  const std::uint64_t before = cache.decodes();
+  headless->scenes().prefetch("next");
+  for (int i = 0; i < 400 && cache.decodes() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(cache.decodes(), before + 1);
+  show("next");
+  EXPECT_EQ(headless->renderer().draw_list_size(), 1u);
+  headless->scenes().prefetch("next");  // made already: nothing to do
+  EXPECT_EQ(cache.decodes(), before + 1);
+  EXPECT_TRUE(lines.empty());
+}
+
+// A prefetch of a missing or broken picture says nothing and changes nothing: the scene that shows it
+// fails as it would without it, once.
+TEST_F(ScenePrefetch, OfMissingOrBrokenPicturesIsHarmless) {
+  ASSERT_TRUE(engine_test::write_png(res() / "images/torn.png", 8, 8, engine_test::Rgba{0, 0, 255}));
+  {
+    std::fstream f(res() / "images/torn.png", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(40);
+    f.write("garbage-garbage-garbage", 23);
+  }
+  std::ofstream(res() / "images/text.png") << "not a picture";
+  register_showing("torn", "images/torn.png");
+  register_showing("text", "images/text.png");
+  register_showing("absent", "images/absent.png");
+  for (const char* scene : {"torn", "text", "absent", "unknown"}) headless->scenes().prefetch(scene);
+  EXPECT_TRUE(lines.empty());
+  for (const char* scene : {"torn", "text", "absent"}) show(scene);
+  EXPECT_EQ(headless->renderer().draw_list_size(), 0u);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("images/torn.png"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("images/text.png (not a PNG or JPEG"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("no picture images/absent.png"), std::string::npos) << lines[2];
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // The software rasteriser on its own: pictures and targets in memory.
 #include "engine/render/raster.hpp"
 
+#include <SDL.h>
+#include "engine/render/backend.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -84,6 +91,173 @@ TEST(Raster, EveryBlendIsExactForSolidsAndPictures) {
     Target tinted(4, 4, grey);
     draw_quad(tinted, &pic, c.mode, 0, 0, 4, 4, c.src);
     EXPECT_EQ(tinted.at(1, 1), c.want);
+  }
+}
+
+// A picture with transparent margins and holes, opaque and translucent texels (plain ARGB).
+std::vector<std::uint32_t> mixed_texels(int w, int h) {
+  std::vector<std::uint32_t> t(static_cast<std::size_t>(w * h));
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const bool margin = x < 3 || y < 2 || x >= w - 4 || y >= h - 3 || (x / 5 + y / 4) % 4 == 0;
+      const std::uint32_t a = margin ? 0 : ((seed >> 28) < 8 ? 255 : (seed >> 24));
+      t[static_cast<std::size_t>(y * w + x)] = (a << 24) | (seed & 0xFFFFFFu);
+    }
+  return t;
+}
+
+// The vector forms of a span (four pixels a step, two, one near the picture's edges) give the same
+// pixels: a rotated, scaled and clipped picture in every blend and tint, drawn both ways.
+TEST(Raster, VectorFormsDrawTheSamePixels) {
+  if (!raster::use_avx2(true)) GTEST_SKIP() << "no AVX2 here";
+  const int tw = 37, th = 29;
+  const std::vector<std::uint32_t> texels = mixed_texels(tw, th);
+  const Picture pic = engine::render::make_picture(texels.data(), tw, th, tw);
+  const std::uint32_t tints[] = {0xFFFFFFFFu, 0x80808080u, 0xC0402010u};
+  const BlendMode modes[] = {BlendMode::Normal, BlendMode::Add, BlendMode::Multiply, BlendMode::Screen};
+  for (const double turn : {0.0, 0.3, 2.0}) {
+    for (const double scale : {0.7, 1.0, 3.3}) {
+      for (const std::uint32_t tint : tints) {
+        for (const BlendMode mode : modes) {
+          SCOPED_TRACE(std::string(engine::blend_name(mode)) + " turn " + std::to_string(turn) + " scale " +
+                       std::to_string(scale) + " tint " + std::to_string(tint));
+          const auto a = static_cast<std::uint8_t>(tint >> 24), r = static_cast<std::uint8_t>(tint >> 16),
+                     g = static_cast<std::uint8_t>(tint >> 8), b = static_cast<std::uint8_t>(tint);
+          const double c = std::cos(turn) * scale, s = std::sin(turn) * scale;
+          const auto corner = [&](double u, double v) {
+            const double x = (u - 0.5) * tw, y = (v - 0.5) * th;
+            return Vertex{static_cast<float>(80 + x * c - y * s), static_cast<float>(70 + x * s + y * c), r, g, b, a,
+                          static_cast<float>(u), static_cast<float>(v)};
+          };
+          const Vertex v[4] = {corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)};
+          const int idx[6] = {0, 1, 2, 0, 2, 3};
+          Target wide(160, 140, 0), narrow(160, 140, 0);
+          for (std::size_t i = 0; i < wide.pixels.size(); ++i)
+            wide.pixels[i] = narrow.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
+          auto wide_image = wide.image(), narrow_image = narrow.image();
+          ASSERT_TRUE(raster::use_avx2(true));
+          raster::draw_triangles(wide_image, {3, 5, 150, 131}, &pic, mode, v, idx, 6);
+          raster::use_avx2(false);
+          raster::draw_triangles(narrow_image, {3, 5, 150, 131}, &pic, mode, v, idx, 6);
+          int differ = 0;
+          for (std::size_t i = 0; i < wide.pixels.size(); ++i) differ += wide.pixels[i] != narrow.pixels[i];
+          EXPECT_EQ(differ, 0);
+        }
+      }
+    }
+  }
+  raster::use_avx2(true);
+}
+
+// A quad of `pic` (or a solid) turned by `turn` about its centre (cx, cy), w x h pixels, as one command.
+void add_quad(engine::render::DrawList& list, const Picture* pic, double cx, double cy, double w, double h,
+              double turn, std::uint32_t argb) {
+  const auto a = static_cast<std::uint8_t>(argb >> 24), r = static_cast<std::uint8_t>(argb >> 16),
+             g = static_cast<std::uint8_t>(argb >> 8), b = static_cast<std::uint8_t>(argb);
+  const double c = std::cos(turn), s = std::sin(turn);
+  const int first = static_cast<int>(list.vertices.size()), first_index = static_cast<int>(list.indices.size());
+  for (const auto& [u, v] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}) {
+    const double x = (u - 0.5) * w, y = (v - 0.5) * h;
+    list.vertices.push_back({static_cast<float>(cx + x * c - y * s), static_cast<float>(cy + x * s + y * c), r, g, b,
+                             a, static_cast<float>(u), static_cast<float>(v)});
+  }
+  for (const int i : {0, 1, 2, 0, 2, 3}) list.indices.push_back(i);
+  list.commands.push_back({pic, BlendMode::Normal, {}, first, 4, first_index, 6});
+}
+
+// Opaque but for a soft rim and a clear hole at texels [40, 50) x [10, 20).
+Picture cover_picture() {
+  std::vector<std::uint32_t> texels(64 * 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool rim = x < 2 || y < 2 || x >= 62 || y >= 46, hole = x >= 40 && x < 50 && y >= 10 && y < 20;
+      texels[static_cast<std::size_t>(y * 64 + x)] = hole ? 0 : rim ? 0x80FF8000u : 0xFF2060A0u + static_cast<std::uint32_t>(x);
+    }
+  return engine::render::make_picture(texels.data(), 64, 48, 64);
+}
+
+// A scene whose shapes below an opaque cover move from frame to frame.
+engine::render::DrawList covered_scene(const Picture& translucent, const Picture& cover, int frame) {
+  engine::render::DrawList list;
+  add_quad(list, &translucent, 120 + 9 * frame, 90, 180, 150, 0.2 * frame, 0xFFFFFFFFu);
+  add_quad(list, nullptr, 150, 110 - 5 * frame, 60, 40, 0, 0xC0402000u);
+  add_quad(list, &cover, 150, 100, 256, 176, frame == 2 ? 0.05 : 0, 0xFFFFFFFFu);
+  add_quad(list, &translucent, 200, 60, 50, 40, 0.5, 0x80808080u);
+  return list;
+}
+
+// Where a shape is said to hide what lies below, drawing from it on gives the pixels that drawing
+// everything gives; over its soft rim, its hole and beyond its edges it is not said to.
+TEST(Raster, AShapeHidesWhatLiesBelowOnlyWhereNothingShows) {
+  const std::vector<std::uint32_t> mixed = mixed_texels(37, 29);
+  const Picture translucent = engine::render::make_picture(mixed.data(), 37, 29, 37);
+  const Picture cover = cover_picture();
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const engine::render::DrawList list = covered_scene(translucent, cover, frame);
+    std::vector<raster::Shape> shapes;
+    for (const auto& c : list.commands)
+      raster::add_shapes(shapes, {0, 0, 300, 200}, c.texture, c.mode, list.vertices.data() + c.first_vertex,
+                         list.indices.data() + c.first_index, c.index_count);
+    ASSERT_EQ(shapes.size(), 4u);
+    int hidden = 0, shown = 0;
+    for (int y = 0; y < 200; y += 8)
+      for (int x = 0; x < 300; x += 16) {
+        const raster::ClipRect area{x, y, x + 16, y + 8};
+        if (!raster::hides_below(shapes[2], area)) {
+          ++shown;
+          continue;
+        }
+        ++hidden;
+        Target all(300, 200, 0xFF000000u), top(300, 200, 0x12345678u);
+        auto all_image = all.image(), top_image = top.image();
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+          raster::draw_shape(all_image, shapes[i], area);
+          if (i >= 2) raster::draw_shape(top_image, shapes[i], area);
+        }
+        for (int py = area.y0; py < area.y1; ++py)
+          for (int px = area.x0; px < area.x1; ++px) ASSERT_EQ(all.at(px, py), top.at(px, py)) << px << "," << py;
+      }
+    EXPECT_GT(hidden, 100);
+    EXPECT_GT(shown, 100);
+  }
+  // The hole (texels 40 to 50 of 64 across, 10 to 20 of 48 down) shows what lies below.
+  const engine::render::DrawList list = covered_scene(translucent, cover, 0);
+  std::vector<raster::Shape> shapes;
+  const auto& c = list.commands[2];
+  raster::add_shapes(shapes, {0, 0, 300, 200}, c.texture, c.mode, list.vertices.data() + c.first_vertex,
+                     list.indices.data() + c.first_index, c.index_count);
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_FALSE(raster::hides_below(shapes[0], {190, 60, 196, 64}));  // over the hole
+  EXPECT_TRUE(raster::hides_below(shapes[0], {100, 60, 116, 68}));
+  EXPECT_FALSE(raster::hides_below(shapes[0], {20, 10, 36, 18}));  // the rim and beyond
+}
+
+// Frame after frame, a screen that keeps the tiles nothing changed in is the screen drawn anew.
+TEST(Raster, KeptTilesUnderAnOpaqueCoverMatchAFreshDrawing) {
+  const std::vector<std::uint32_t> mixed = mixed_texels(37, 29);
+  const Picture translucent = engine::render::make_picture(mixed.data(), 37, 29, 37);
+  const Picture cover = cover_picture();
+  auto kept = engine::render::make_software_backend({true, "", 300, 200}, nullptr);
+  ASSERT_TRUE(kept);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const engine::render::DrawList list = covered_scene(translucent, cover, frame);
+    auto fresh = engine::render::make_software_backend({true, "", 300, 200}, nullptr);
+    kept->draw(list);
+    fresh->draw(list);
+    SDL_Surface* a = kept->read_screen();
+    SDL_Surface* b = fresh->read_screen();
+    ASSERT_TRUE(a && b);
+    int differ = 0;
+    for (int y = 0; y < 200; ++y)
+      differ += std::memcmp(static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch,
+                            static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch, 300 * 4) != 0;
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+    EXPECT_EQ(differ, 0);
   }
 }
 

@@ -532,8 +532,9 @@ TEST(RenderWindow, WindowsDrawWhatHeadlessRunsDraw) {
   const Picture want(reference);
 
   // The offscreen driver brings a GL renderer, whose driver keeps allocations to the end of the
-  // process; a leak-checking build tries the software window only.
-#if defined(__SANITIZE_ADDRESS__)
+  // process and runs uninstrumented worker threads that a race checker reports as races; the
+  // sanitizer builds try the software window only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const char* const drivers[] = {"dummy"};
 #else
   const char* const drivers[] = {"offscreen", "dummy"};

@@ -23,10 +23,6 @@ struct mapped_status {
   bool info = false;  // the native `info` is passed on
 };
 
-// How an adapter answers the rewarded readiness: from the flag the native records keep, by asking the
-// plugin at each call, or never ready (a backend without rewarded videos).
-enum class readiness_kind { cached, asked, never };
-
 struct adapter_case {
   std::string label;  // the path, for the test names: "admob_plugin"
   std::string network, event_name;
@@ -38,9 +34,25 @@ struct adapter_case {
   std::vector<mapped_status> table;
   std::map<std::string, std::string> show_actions;  // analytics of shows with nothing loaded, by operation
   std::map<std::string, std::vector<std::string>> system_calls;  // backend calls by system event
-  bool loads_need_ids = true;    // a load without its ad unit id (or zone) does nothing
-  readiness_kind readiness = readiness_kind::cached;
-  std::vector<std::pair<std::string, std::string>> dropped = {};  // (type, status) its plugin sends but it ignores
+  engine::Value init_params = engine::Value(Json::objectValue);  // what the suite starts the adapter with
+  std::vector<std::string> unit_ids = {"pid"};  // the hook fields a load needs; none: loads need no ids
+  std::vector<std::string> refused_load_analytics;  // actions logged all the same by loads lacking them
+  bool readiness_from_plugin = false;  // readiness is asked of the plugin, not kept from native records
+  bool checks_sender = true;   // records of another name or provider are dropped
+  // Statuses of the network's own types that the template maps and this network's table does not.
+  std::vector<std::pair<std::string, std::string>> ignored = {};
+  bool never_ready = false;  // a backend without rewarded videos: nothing makes one ready
+
+  // A hook of the given type, with or without the ids its loads need.
+  ads::hook unit(const std::string& type, bool with_ids = true) const {
+    ads::hook h;
+    h.ty = type;
+    for (const auto& key : with_ids ? unit_ids : std::vector<std::string>{}) {
+      if (key == "pid") h.pid = "unit-1";
+      if (key == "sid") h.sid = "unit-1";
+    }
+    return h;
+  }
 };
 
 inline void PrintTo(const adapter_case& c, std::ostream* os) { *os << c.label; }
@@ -101,14 +113,19 @@ class adapter_game {
   std::size_t seen_ = 0;
 };
 
-// A hook of the given type, with or without its ad unit id (and the zone some networks load by).
+// A hook of the given type, with or without its ad unit id.
 inline ads::hook hook_of(const std::string& type, bool with_pid = true) {
   ads::hook h;
   h.ty = type;
-  if (with_pid) {
-    h.pid = "unit-1";
-    h.sid = "zone-1";
-  }
+  if (with_pid) h.pid = "unit-1";
+  return h;
+}
+
+// A hook that carries every ad id a network may read (`pid`, `sid`, `tid`).
+inline ads::hook hook_with_ids(const std::string& type) {
+  ads::hook h = hook_of(type);
+  h.sid = "placement-1";
+  h.tid = "unit-2";
   return h;
 }
 

@@ -114,6 +114,24 @@ TEST(Banners, AFailedBannerMovesOnAndAWholeLoopWithoutOneRests45Seconds) {
   EXPECT_EQ(u.net->calls.back(), "load_banner mytarget 3");
 }
 
+// A provider that reports each banner's failure from inside its load call: the whole walk happens
+// within the one show, every hook is asked once, and the loop rests on its single 45 s timer.
+TEST(Banners, FailuresReportedFromInsideTheLoadCallWalkTheLoopOnceAndRest) {
+  Units u;
+  u.apply(kThreeBanners, {ad_unit::banner});
+  u.net->inside_call = [&u](const std::string& op, const ads::hook& h) {
+    if (op == "load_banner") u.net->report("banner_event", h.p, "show", false);
+  };
+  const std::size_t timers = u.game.rt().timers().list().size();
+  EXPECT_TRUE(u.ads().show_banner(false, true));
+  EXPECT_EQ(u.net->calls, (std::vector<std::string>{"load_banner admob 1", "load_banner inmobi 2", "load_banner mytarget 3"}));
+  ads::road_map& map = u.map(ad_unit::banner);
+  for (const ads::hook& h : map.hooks) EXPECT_EQ(h.success, false) << h.p;
+  EXPECT_FALSE(map.starting_id);
+  EXPECT_EQ(u.timer_seconds(ad_unit::banner), 45);
+  EXPECT_EQ(u.game.rt().timers().list().size(), timers + 1);
+}
+
 TEST(Banners, ABannerResultCountsOnlyForTheCurrentHook) {
   Units u;
   u.apply(kThreeBanners, {ad_unit::banner});

@@ -1,5 +1,6 @@
 // The house-ad network's identity values, installed-package text and query: what the house-ad server
 // receives, checked against the peer (the openssl command and the stand-in).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,11 +52,16 @@ TEST_F(HouseTest, StandInDeciphersTheIdentityOfEveryRequest) {
   started();
   load();
   ASSERT_EQ(last_event(), "preload/true/");
-  const auto creative = house_requests().at(1);  // after the referrer request
+  // The referrer and the creative request travel at once, so the log may hold them in either order.
+  const auto creatives = creative_requests();
+  ASSERT_EQ(creatives.size(), 1u);
+  const auto& creative = creatives[0];
   ASSERT_EQ(creative.plain.size(), 1u);
   EXPECT_EQ(creative.plain[0], std::make_pair(std::string("aaid"), std::string(kAdid)));
-  const auto referrer = house_requests().at(0);
-  EXPECT_EQ(referrer.value("ref"), "ref");
+  const auto requests = house_requests();
+  const auto referrer_at = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.value("ref") == "ref"; });
+  ASSERT_NE(referrer_at, requests.end());
+  const auto& referrer = *referrer_at;
   ASSERT_EQ(referrer.plain.size(), 1u);
   EXPECT_EQ(referrer.plain[0].second, std::string(kAdid) + kSku);
   // The server's side on its own: a wrong passphrase opens nothing; an unknown id is not guessed.

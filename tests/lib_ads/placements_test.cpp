@@ -1,88 +1,16 @@
 // Whole-game runs of the three placements with a scripted provider behind every network: Play in the
 // menu, Home in the salon and the showcase's opening ask for interstitials, never wait for them, and
 // are served by the pacing rules of the document the game fetched (or its built-in one).
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/audio.hpp"
-#include "engine/scenes.hpp"
-#include "tests/lib_ads/serving_fixture.hpp"
+#include "tests/lib_ads/game_run.hpp"
 
 namespace {
 
-using ads_test::scripted_provider;
+using ads_test::GameRun;
 using Names = std::vector<std::string>;
-
-class GameRun {
- public:
-  // The whole start-up on `target`, fetching from `server` when given; release builds unless `debug`.
-  GameRun(const std::string& target, maker_server::Server* server, bool debug = false) {
-    testing_support::HarnessOptions o;
-    o.target = target;
-    o.debug = debug;
-    if (server) {
-      o.configure = [server](engine::RuntimeConfig& c) {
-        c.server = server->address();
-        c.caFile = server->ca_file();
-      };
-    }
-    h = std::make_unique<testing_support::Harness>(o);
-    h->rt().set_log_sink([this](const std::string& line) { log.push_back(line); });
-    net = std::make_shared<scripted_provider>(h->rt());
-    ads_test::provide_all(ads(), net);  // before the library starts, 5 s after launch
-  }
-
-  ads::lib_ads_v2& ads() { return *h->app().lib_ads; }
-  bool logged(const std::string& part) const {
-    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-  }
-
-  void tap(const std::string& name) {
-    auto object = h->find(name);
-    ASSERT_TRUE(object && object->isVisible) << name;
-    const engine::Bounds b = object->contentBounds();
-    h->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-  }
-  // Runs frames until no scene change is under way.
-  void settle(double ms = 700) {
-    h->advance(ms);
-    for (int i = 0; i < 240 && h->rt().scenes().changing(); ++i) h->frames(1);
-  }
-  void play() {
-    ASSERT_EQ(h->scene(), "menu");
-    tap("button_start");
-    settle();
-    ASSERT_EQ(h->scene(), "choose_menu");
-  }
-  // From the character choice into the salon.
-  void choose() {
-    tap("character_1");
-    h->advance(300);
-    tap("next_button");
-    settle();
-    ASSERT_EQ(h->scene(), "game");
-  }
-  void to_salon() {
-    play();
-    choose();
-  }
-  void home() {
-    tap("home_button");
-    settle();
-    ASSERT_EQ(h->scene(), "menu");
-  }
-  // Waits until the interstitial unit rests on a loaded hook and `seconds` have passed since the
-  // pacing's last stamp.
-  void wait_servable(double seconds = 0) {
-    for (int i = 0; i < 2000; ++i) {
-      const double since = h->rt().system_time() - ads().global_last_ad_shown.value_or(0);
-      if (ads().global_last_ad_shown && since >= seconds && ads().is_interstitial_available()) return;
-      h->advance(100);
-    }
-    FAIL() << "the interstitial unit never had a loaded hook";
-  }
-
-  std::unique_ptr<testing_support::Harness> h;
-  std::shared_ptr<scripted_provider> net;
-  std::vector<std::string> log;
-};
 
 TEST(Placements, TheFirstRequestAndOnesWithinAMinuteAreRefusedAndALaterOneIsShown) {
   for (const std::string target : {"play", "itunes"}) {
@@ -167,6 +95,36 @@ TEST(Placements, AMinimumTimeOf120SecondsFromTheDocument) {
   r.wait_servable(120);
   r.home();
   EXPECT_EQ(r.net->shows, Names{"pimvel 1"});
+}
+
+TEST(Placements, OnPlayTheHouseAdShowsAtHomeAndKeepsTheSceneUntilTheBackKeyClosesIt) {
+  auto server = ads_test::stand_in();
+  GameRun r(GameRun::options("play", server.get()));  // the build's own modules: the house network first
+  r.wait_servable();
+  r.to_salon();
+  r.home();  // the run's first request: refused
+  EXPECT_FALSE(r.h->app().KEY_EVENT_BLOCKED);
+  r.to_salon();
+  r.wait_servable(60);
+  r.home();
+  // The house network's creative covers the menu and holds the back key.
+  EXPECT_TRUE(r.h->app().KEY_EVENT_BLOCKED);
+  if (const char* keep = std::getenv("SALON_KEEP_SHOTS")) {  // SALON_KEEP_SHOTS=DIR keeps the open creative there
+    r.h->advance(200);
+    EXPECT_TRUE(r.h->screenshot(std::filesystem::path(keep) / "house_ad.png"));
+  }
+
+  // Within its first second the back key does nothing; after it the key closes the creative, not the scene.
+  r.h->key("back");
+  r.h->advance(100);
+  EXPECT_TRUE(r.h->app().KEY_EVENT_BLOCKED);
+  r.h->advance(1000);
+  r.h->key("back");
+  r.h->advance(100);
+  EXPECT_FALSE(r.h->app().KEY_EVENT_BLOCKED);
+  EXPECT_EQ(r.h->scene(), "menu");
+  ASSERT_TRUE(r.ads().global_last_ad_shown);
+  EXPECT_NEAR(*r.ads().global_last_ad_shown, r.h->rt().system_time(), 1);  // "closed" reached the manager
 }
 
 }  // namespace

@@ -331,6 +331,27 @@ TEST(ParseSettings, EuFlagAndOrderingByNumericPriority) {
   EXPECT_EQ(order, (std::vector<std::string>{"-1", "9", "10"}));
 }
 
+TEST(ParseSettings, EqualPrioritiesKeepDocumentOrderInEachUnitAndRemovedEntriesLeaveTheDocument) {
+  Value doc = with_entries(R"({"p": "admob", "pid": "i1", "pr": 2, "ty": "interstitial"},
+      {"p": "admob", "pid": "b1", "pr": 1, "ty": "banner"},
+      {"p": "unknown", "pid": "gone", "pr": 1, "ty": "interstitial"},
+      {"p": "applovin", "pid": "i2", "pr": 2, "ty": "interstitial_video"},
+      {"p": "admob", "pid": "b2", "pr": 1, "ty": "banner"},
+      {"p": "applovin", "pid": "i0", "pr": 1, "ty": "interstitial"})");
+  ASSERT_TRUE(ads::validate_settings(doc, build("play")));
+  const auto parsed = ads::parse_settings(doc, build("play"));
+  auto pids = [](const std::vector<ads::hook>& hooks) {
+    std::vector<std::string> ids;
+    for (const auto& h : hooks) ids.push_back(h.pid.asString());
+    return ids;
+  };
+  EXPECT_EQ(pids(parsed.road_map.at(ad_unit::interstitial).hooks), (std::vector<std::string>{"i0", "i1", "i2"}));
+  EXPECT_EQ(pids(parsed.road_map.at(ad_unit::banner).hooks), (std::vector<std::string>{"b1", "b2"}));
+  std::vector<std::string> left;
+  for (const Value& entry : doc["s"]["play"]) left.push_back(entry["pid"].asString());
+  EXPECT_EQ(left, (std::vector<std::string>{"i1", "b1", "i2", "b2", "i0"}));
+}
+
 TEST(ParseSettings, VersionComesFromTheFirstEntryOfTheStore) {
   const struct {
     const char* entries;

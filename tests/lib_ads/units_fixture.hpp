@@ -2,6 +2,7 @@
 // What the banner, rewarded-video, panel and debug-panel tests share: a provider of those units that
 // records its calls and answers when the test says, and a started "itunes" game whose networks are all
 // that one provider, with a way to apply a document of the test's own.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,10 +54,13 @@ class unit_provider : public ads::ad_provider {
 
   bool video_ready = true;
   std::vector<std::string> calls;  // "op provider pr", in order
+  // Runs inside every call once it is recorded: a provider that answers from within its own call.
+  std::function<void(const std::string& op, const ads::hook&)> inside_call;
 
  private:
   void record(const char* op, const ads::hook& h) {
     calls.push_back(std::string(op) + " " + h.p + " " + engine::format_number(h.pr));
+    if (inside_call) inside_call(op, h);
   }
   engine::Runtime& rt_;
   std::uint32_t ops_;

@@ -165,4 +165,42 @@ TEST(RewardedVideo, TheOutcomeReachesTheAppOnceAndTheNextVideoAndBannerAreSchedu
   }
 }
 
+// A provider that answers from inside its calls: a failed load is stamped and the loop steps on by
+// the 3 s timer; a show whose whole playback is reported within the call is booked and heard once.
+TEST(RewardedVideo, AnswersFromInsideTheProvidersCallsAreTakenLikeLaterOnes) {
+  Units u;
+  u.apply(unit_entry("admob", 1, "banner") + ", " + rewarded("5", "5"), {ad_unit::video});
+  bool load_fails = true;
+  u.net->inside_call = [&](const std::string& op, const ads::hook& h) {
+    if (op == "load_rewarded_video") u.net->report("video_event", h.p, "preload", !load_fails);
+    if (op != "show_rewarded_video") return;
+    for (const char* action : {"displayed", "playback_ended", "closed"}) u.net->report("video_event", h.p, action, true);
+  };
+  std::vector<std::string> heard;
+  u.game.rt().events().add("rewarded_video_event", [&heard](const engine::Value& e) {
+    heard.push_back(e["action"].asString() + " " + engine::to_text(e["success"]));
+  });
+  ads::road_map& map = u.map(ad_unit::video);
+
+  u.ads().preload_video();
+  EXPECT_EQ(map.hooks[0].success, false);
+  EXPECT_FALSE(map.listen_to);
+  EXPECT_EQ(u.timer_seconds(ad_unit::video), 3);
+
+  // 3 s later the only hook is still in its retry wait: the circle ends and rests 45 s; then it loads.
+  load_fails = false;
+  u.game.advance(3100);
+  EXPECT_EQ(u.net->count("load_rewarded_video"), 1);
+  EXPECT_EQ(u.timer_seconds(ad_unit::video), 45);
+  u.game.advance(45000);
+  EXPECT_EQ(map.hooks[0].success, true);
+  EXPECT_EQ(map.counter, 1);
+  u.ads().show_video("coins");
+  EXPECT_EQ(heard, (std::vector<std::string>{"preload false", "preload true", "playback_ended true"}));
+  EXPECT_EQ(map.hooks[0].displayed, 1);
+  EXPECT_EQ(map.counter, 0);
+  EXPECT_EQ(u.timer_seconds(ad_unit::video), 3);
+  EXPECT_EQ(u.timer_seconds(ad_unit::banner), 1);
+}
+
 }  // namespace

@@ -43,7 +43,7 @@ Harness::Harness(HarnessOptions o) : options_(o), base_time_(o.systemTime) {
   runtime_->set_log_sink([](const std::string&) {});
   runtime_->audio().keep_calls(o.keep_audio_calls);
   app_ = std::make_unique<app::App>(*runtime_);
-  if (o.start) app::main(*app_, app::StartOptions{o.target, o.debug});
+  if (o.start) app::main(*app_, app::StartOptions{o.target, o.debug, o.ads_panel});
 }
 
 void Harness::make_settings_and_utils() {

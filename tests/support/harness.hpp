@@ -23,6 +23,7 @@ struct HarnessOptions {
   int screenWidth = 640, screenHeight = 960;
   std::uint64_t seed = 7;
   bool debug = false;
+  bool ads_panel = false;  // with `debug`: the ad library's debug panel above the scenes
   bool simulator = false;
   std::string platform;  // empty: the target's default
   int apiLevel = -1;

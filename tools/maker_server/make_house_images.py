@@ -7,17 +7,16 @@ changing a game:
     python3 tools/maker_server/make_house_images.py
 """
 
-import importlib.util
 import os
+import runpy
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def load(name, path):
-    spec = importlib.util.spec_from_file_location(name, os.path.join(HERE, path))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # The generators are scripts (one has a dot in its name), so they are run for their definitions.
+    return types.SimpleNamespace(**runpy.run_path(os.path.join(HERE, path), run_name=name))
 
 
 promo = load("promo_gen", "../../assets/cross_v2/promo.gen.py")
