@@ -221,13 +221,21 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+namespace {
+std::string hidden_temporary(std::string_view name, char fill) {
+  std::string hidden = ".";
+  hidden += name;
+  hidden += kTemporaryMark;
+  hidden += std::string(kTemporarySuffix, fill);
+  return hidden;
+}
+}  // namespace
+
+std::string temporary_name(std::string_view name) { return hidden_temporary(name, '0'); }
+
 int make_temporary_beside(const fs::path& target, fs::path& temp) {
   // A hidden temporary name in the same folder, so the rename never crosses file systems.
-  std::string hidden = ".";
-  hidden += target.filename().string();
-  hidden += kTemporaryMark;
-  hidden += std::string(kTemporarySuffix, 'X');
-  std::string pattern = (target.parent_path() / hidden).string();
+  std::string pattern = (target.parent_path() / hidden_temporary(target.filename().string(), 'X')).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) temp = pattern;
   return fd;

@@ -92,6 +92,9 @@ bool write_all(int fd, std::string_view data);
 // rename (".<name>.tmp-XXXXXX", the names remove_stale_temporaries() knows); sets `temp` to its path and
 // returns its open descriptor, or -1.
 int make_temporary_beside(const std::filesystem::path& target, std::filesystem::path& temp);
+// A hidden temporary name for `name` that remove_stale_temporaries() knows (".<name>.tmp-000000"), for
+// a writer that moves the file into place itself once it has checked it (a download).
+std::string temporary_name(std::string_view name);
 // Writes `data` to `target` through a temporary file in the same folder, synced, then renamed over it.
 bool write_file_atomic(const std::filesystem::path& target, std::string_view data);
 // The same for writers that open the file themselves (pictures): `write` fills the temporary file

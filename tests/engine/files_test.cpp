@@ -220,6 +220,7 @@ TEST(FilesStartUp, StaleTemporariesOfKilledRunsAreRemoved) {
     fs::create_directory_symlink(elsewhere.path(), docs / "linked");
     aged(docs / "xpcache" / ".tpl.json.tmp-a1B2c3", std::chrono::minutes(5));
     aged(docs / "xpcache" / ".tpl.json.tmp-fresh1", std::chrono::minutes(0));
+    aged(docs / "xpcache" / engine::temporary_name("hero.png"), std::chrono::minutes(5));  // a checked download
     aged(docs / ".session.dat.tmp-a1B2c3", std::chrono::minutes(5));
     aged(docs / ".options.data.tmp-Zz9Yy8", std::chrono::minutes(90));
     aged(docs / ".options.data.tmp-fresh1", std::chrono::minutes(0));

@@ -6,8 +6,8 @@
 // temporary files the kills left behind.
 //
 // SALON_KILLS (default 200) and SALON_KILL_SEED (default 22) change the run.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -74,7 +74,8 @@ std::map<std::string, std::set<std::string>> written(const fs::path& log) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     std::string data;
-    for (std::size_t i = tab + 1; i + 1 < line.size(); i += 2) data += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+    for (std::size_t i = tab + 1; i + 1 < line.size(); i += 2)
+      data += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
     out[line.substr(0, tab)].insert(std::move(data));
   }
   return out;
@@ -119,10 +120,14 @@ class KillAtAnyMoment : public ::testing::Test {
   // rate dialog is due again whenever the menu comes back.
   pid_t start(int day) {
     const std::string now = std::to_string(1'800'000'000 + day * 2 * 86400);
-    std::vector<std::string> args = {SALON_GAME_BINARY, "--headless", "--screen",   "320x480",
-                                     "--seed",          "3",          "--documents", docs_.string(),
-                                     "--server",        server_.address(), "--ca-file", server_.ca_file().string(),
-                                     "--now",           now,          "--script",    (day ? script_ : first_script_).string()};
+    std::vector<std::string> args = {SALON_GAME_BINARY, "--headless",
+                                     "--screen",        "320x480",
+                                     "--seed",          "3",
+                                     "--documents",     docs_.string(),
+                                     "--server",        server_.address(),
+                                     "--ca-file",       server_.ca_file().string(),
+                                     "--now",           now,
+                                     "--script",        (day ? script_ : first_script_).string()};
     std::vector<std::string> env = {"SALON_WRITE_LOG=" + log_.string()};
     for (char** e = environ; *e; ++e)
       if (!std::string_view(*e).starts_with("SALON_WRITE_LOG=")) env.emplace_back(*e);
@@ -145,8 +150,8 @@ class KillAtAnyMoment : public ::testing::Test {
 
   // A run that got to its end: it exited cleanly in the salon.
   void expect_played(int status) {
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "status " << status << "\n" << read_file(work_.path() / "game.out").value_or("");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << read_file(work_.path() / "game.out").value_or("");
     const auto dump = engine::json_decode(read_file(dump_).value_or(""));
     ASSERT_TRUE(dump) << "no dump of the end";
     EXPECT_EQ((*dump)["scene"].asString(), "game");
@@ -221,8 +226,7 @@ TEST_F(KillAtAnyMoment, EveryStateFileHoldsItsOldOrANewContentAndTheNextStartPla
 
     const auto logged = written(log_);
     const Snapshot after = snapshot(docs_);
-    for (const auto& [name, content] : before)
-      EXPECT_TRUE(after.contains(name)) << name << " was lost";
+    for (const auto& [name, content] : before) EXPECT_TRUE(after.contains(name)) << name << " was lost";
     for (const auto& [name, content] : after) {
       const auto was = before.find(name);
       const auto wrote = logged.find(name);
@@ -246,8 +250,8 @@ TEST_F(KillAtAnyMoment, EveryStateFileHoldsItsOldOrANewContentAndTheNextStartPla
   std::vector<std::string> left;
   snapshot(docs_, &left);
   EXPECT_TRUE(left.empty()) << left.size() << " temporary files stayed, " << left[0];
-  std::cout << killed << " kills, " << finished << " runs to the end (one lives "
-            << lifetime.count() / 1000 << " ms), " << temporaries.size() << " temporary files left by the kills\n";
+  std::cout << killed << " kills, " << finished << " runs to the end (one lives " << lifetime.count() / 1000 << " ms), "
+            << temporaries.size() << " temporary files left by the kills\n";
 }
 
 }  // namespace
