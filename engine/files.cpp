@@ -123,7 +123,25 @@ std::optional<std::string> Files::read(std::string_view name, Dir dir) const {
 
 bool Files::write(std::string_view name, Dir dir, std::string_view data) const {
   const auto file = path(name, dir);
-  return file && !kept_.contains(*file) && write_file_atomic(*file, data);
+  if (!file || kept_.contains(*file)) return false;
+  if (!write_log_.empty()) log_write(name, data);
+  return write_file_atomic(*file, data);
+}
+
+void Files::log_write(std::string_view name, std::string_view data) const {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string line(name);
+  line += '\t';
+  for (const unsigned char c : data) {
+    line += kHex[c >> 4];
+    line += kHex[c & 15];
+  }
+  line += '\n';
+  // One append of the whole line, so that lines of a killed run are whole or missing.
+  const int fd = ::open(write_log_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  write_all(fd, line);
+  ::close(fd);
 }
 
 bool Files::exists(std::string_view name, Dir dir) const {
@@ -173,7 +191,8 @@ int Files::remove_stale_temporaries() const {
   const auto stale_before = fs::file_time_type::clock::now() - std::chrono::minutes(1);
   int removed = 0;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(documents_, ec)) {
+  for (fs::recursive_directory_iterator it(documents_, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     const std::size_t mark = name.rfind(kTemporaryMark);
     // ".<name>.tmp-XXXXXX" with a name of at least one character.
@@ -203,6 +222,26 @@ bool write_all(int fd, std::string_view data) {
 }
 
 namespace {
+std::string hidden_temporary(std::string_view name, char fill) {
+  std::string hidden = ".";
+  hidden += name;
+  hidden += kTemporaryMark;
+  hidden += std::string(kTemporarySuffix, fill);
+  return hidden;
+}
+}  // namespace
+
+std::string temporary_name(std::string_view name) { return hidden_temporary(name, '0'); }
+
+int make_temporary_beside(const fs::path& target, fs::path& temp) {
+  // A hidden temporary name in the same folder, so the rename never crosses file systems.
+  std::string pattern = (target.parent_path() / hidden_temporary(target.filename().string(), 'X')).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) temp = pattern;
+  return fd;
+}
+
+namespace {
 
 // Makes the rename itself durable.
 void sync_folder(const fs::path& folder) {
@@ -217,15 +256,9 @@ void sync_folder(const fs::path& folder) {
 bool write_atomically(const fs::path& target, const std::function<bool(int fd, const fs::path& temp)>& fill,
                       const std::function<bool(const fs::path& temp)>& before_rename) {
   const fs::path folder = target.parent_path();
-  // A hidden temporary name in the same folder, so the rename never crosses file systems.
-  std::string hidden = ".";
-  hidden += target.filename().string();
-  hidden += kTemporaryMark;
-  hidden += std::string(kTemporarySuffix, 'X');
-  std::string pattern = (folder / hidden).string();
-  const int fd = ::mkstemp(pattern.data());
+  fs::path temp;
+  const int fd = make_temporary_beside(target, temp);
   if (fd < 0) return false;
-  const fs::path temp = pattern;
   // fsync reaches what `fill` wrote through a descriptor of its own too: it syncs the file, not `fd`.
   const bool written = fill(fd, temp) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;

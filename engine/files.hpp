@@ -64,16 +64,22 @@ class Files {
   const std::filesystem::path& root(Dir dir) const;
 
   // Removes what killed runs left behind: our hidden temporary files (".<name>.tmp-XXXXXX") in the
-  // documents directory that are more than a minute old, so a write under way elsewhere is spared.
+  // documents directory and its folders (caches) that are more than a minute old, so a write under way
+  // elsewhere is spared. Links are not followed.
   // Returns how many went.
   int remove_stale_temporaries() const;
 
   void set_log(std::function<void(const std::string& line)> log) { log_ = std::move(log); }
+  // Appends a line "name<TAB>content in hex" to `file` before each write() of a state file, so a test
+  // that kills the game at a random moment knows every content a state file may hold afterwards.
+  void set_write_log(std::filesystem::path file) { write_log_ = std::move(file); }
 
  private:
   std::filesystem::path resources_, documents_, temporary_;
   std::string hd_suffix_;
   std::function<void(const std::string&)> log_;
+  std::filesystem::path write_log_;
+  void log_write(std::string_view name, std::string_view data) const;
   mutable std::set<std::filesystem::path> kept_;  // found unreadable: left alone this run
 };
 
@@ -82,6 +88,13 @@ bool is_plain_file_name(std::string_view name);
 // Writes all of `data` to an open descriptor, through short writes and interruptions.
 bool write_all(int fd, std::string_view data);
 
+// Creates the hidden temporary file beside `target` that its new content is written to before the
+// rename (".<name>.tmp-XXXXXX", the names remove_stale_temporaries() knows); sets `temp` to its path and
+// returns its open descriptor, or -1.
+int make_temporary_beside(const std::filesystem::path& target, std::filesystem::path& temp);
+// A hidden temporary name for `name` that remove_stale_temporaries() knows (".<name>.tmp-000000"), for
+// a writer that moves the file into place itself once it has checked it (a download).
+std::string temporary_name(std::string_view name);
 // Writes `data` to `target` through a temporary file in the same folder, synced, then renamed over it.
 bool write_file_atomic(const std::filesystem::path& target, std::string_view data);
 // The same for writers that open the file themselves (pictures): `write` fills the temporary file

@@ -211,10 +211,14 @@ RequestId Net::start(const std::string& url, NetListener listener, NetOptions op
   if (folder) {
     if (!is_plain_file_name(*file_name)) return refuse("not a plain file name: \"" + *file_name + "\"");
     t.final_path = *folder / *file_name;
-    // The slot and generation make the name unique among this service's downloads.
-    t.temp_path = *folder / (*file_name + ".part" + std::to_string(t.id.slot) + "-" + std::to_string(t.id.generation));
-    t.file = std::fopen(t.temp_path.c_str(), "wb");
+    // Named as state files' temporaries are, so the next start clears what a killed run left.
+    const int fd = make_temporary_beside(t.final_path, t.temp_path);
+    t.file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!t.file) {
+      if (fd >= 0) {
+        ::close(fd);
+        ::unlink(t.temp_path.c_str());
+      }
       t.temp_path.clear();
       return refuse("cannot write into " + folder->string());
     }

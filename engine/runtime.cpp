@@ -99,6 +99,9 @@ Runtime::Runtime(RuntimeConfig config)
                                      config_.hdSuffix);
     files_->set_log([this](const std::string& line) { log(line); });
     files_->remove_stale_temporaries();
+    // Test-only: the kill-at-any-moment test learns from this log what the game may have written.
+    if (const char* write_log = std::getenv("SALON_WRITE_LOG"); write_log && *write_log)
+      files_->set_write_log(write_log);
     AudioConfig audio;
     audio.device = !config_.headless;
     audio.clock = clock;

@@ -435,11 +435,12 @@ void house_interstitial::next_download() {
   const house_asset asset = download_queue.front();
   download_queue.pop_front();
   const std::string url = network_.scheme + asset.url;
-  // Fetched under a temporary name and kept only once status and content type passed.
+  // Fetched under a temporary name (which the next start clears, should a kill leave it) and kept only
+  // once status and content type passed.
   const std::filesystem::path folder = app_.rt.files().root(engine::Dir::Documents) / kHouseCacheFolder;
   engine::Net& net = app_.rt.net();
   download_request = engine::NetRequest(
-      net, net.download(url, folder, "." + asset.filename + ".part",
+      net, net.download(url, folder, engine::temporary_name(asset.filename),
                         [this, asset, url](const engine::NetAnswer& answer) { on_asset(answer, asset, url); }));
 }
 

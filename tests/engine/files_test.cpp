@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "headless.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -202,17 +203,24 @@ TEST_F(FilesTest, AStateFileThatCannotBeReadIsLeftAloneForTheRun) {
   EXPECT_EQ(files.read("options.data", Dir::Documents), "fresh");
 }
 
-// What killed runs left behind goes at start-up; a write under way in another run (a fresh
-// temporary) and anything not of our making stay.
+// What killed runs left behind goes at start-up, in the cache folders too; a write under way in
+// another run (a fresh temporary), anything not of our making and anything behind a link stay.
 TEST(FilesStartUp, StaleTemporariesOfKilledRunsAreRemoved) {
   fs::path docs;
   const auto aged = [](const fs::path& file, std::chrono::minutes age) {
     std::ofstream(file) << "partial";
     fs::last_write_time(file, fs::file_time_type::clock::now() - age);
   };
+  testing_support::TempDir elsewhere;
+  aged(elsewhere.path() / ".session.dat.tmp-a1B2c3", std::chrono::minutes(5));
   engine_test::Headless rt([&](engine::RuntimeConfig& c) {
     docs = c.documentsDir;
     fs::create_directories(docs / ".cache.tmp-abcdef");
+    fs::create_directories(docs / "xpcache");
+    fs::create_directory_symlink(elsewhere.path(), docs / "linked");
+    aged(docs / "xpcache" / ".tpl.json.tmp-a1B2c3", std::chrono::minutes(5));
+    aged(docs / "xpcache" / ".tpl.json.tmp-fresh1", std::chrono::minutes(0));
+    aged(docs / "xpcache" / engine::temporary_name("hero.png"), std::chrono::minutes(5));  // a checked download
     aged(docs / ".session.dat.tmp-a1B2c3", std::chrono::minutes(5));
     aged(docs / ".options.data.tmp-Zz9Yy8", std::chrono::minutes(90));
     aged(docs / ".options.data.tmp-fresh1", std::chrono::minutes(0));
@@ -222,11 +230,13 @@ TEST(FilesStartUp, StaleTemporariesOfKilledRunsAreRemoved) {
     aged(docs / "session.dat", std::chrono::minutes(5));
   });
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(docs)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::recursive_directory_iterator(docs))
+    names.push_back(entry.path().lexically_relative(docs).string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".cache.tmp-abcdef", ".options.data.tmp-fresh1",
-                                             ".session.dat.tmp-toolong1", ".tmp-a1B2c3", "session.dat",
-                                             "session.dat.tmp-a1B2c3"}));
+                                             ".session.dat.tmp-toolong1", ".tmp-a1B2c3", "linked", "session.dat",
+                                             "session.dat.tmp-a1B2c3", "xpcache", "xpcache/.tpl.json.tmp-fresh1"}));
+  EXPECT_TRUE(fs::exists(elsewhere.path() / ".session.dat.tmp-a1B2c3")) << "a link was followed";
 }
 
 }  // namespace
