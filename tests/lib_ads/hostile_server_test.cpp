@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,10 @@
 #include <vector>
 
 #include "app/load_save.hpp"
+#include "promo/crosspromo.hpp"
+#include "promo/lib_crosspromo_v2.hpp"
+#include "promo/lib_gdpr_notice.hpp"
+#include "promo/promo.hpp"
 #include "engine/json.hpp"
 #include "engine/net.hpp"
 #include "tests/lib_ads/game_run.hpp"
@@ -109,9 +114,17 @@ std::map<std::string, std::uintmax_t> listing(const fs::path& root, const fs::pa
   return out;
 }
 
+// A web link to a host (and port), or a store link.
 bool allowed_link(const std::string& url) {
-  static constexpr std::string_view kSchemes[] = {"https://", "http://", "market:", "itms-apps:", "amzn:", "zune:"};
-  return std::any_of(std::begin(kSchemes), std::end(kSchemes), [&](std::string_view s) { return url.starts_with(s); });
+  for (std::string_view web : {"https://", "http://"}) {
+    if (!url.starts_with(web)) continue;
+    const std::string authority = url.substr(web.size(), url.find_first_of("/?#", web.size()) - web.size());
+    const auto colon = authority.find(':');
+    return !authority.empty() && (colon == std::string::npos ||
+                                  authority.find_first_not_of("0123456789", colon + 1) == std::string::npos);
+  }
+  static constexpr std::string_view kStores[] = {"market:", "itms-apps:", "amzn:", "zune:"};
+  return std::any_of(std::begin(kStores), std::end(kStores), [&](std::string_view s) { return url.starts_with(s); });
 }
 
 // A game with its own documents, temporary and pictures folders and a home of its own, all in one
@@ -231,5 +244,233 @@ INSTANTIATE_TEST_SUITE_P(EveryEndpoint, HostileServerFault, testing::ValuesIn(ev
                            return std::string(kFaults[row.param.fault].name) + "_at_stage_" +
                                   std::to_string(row.param.stage);
                          });
+
+// --- Hostile values inside otherwise good answers ----------------------------------------------------
+
+engine::Value fixture_json(const std::string& file) {
+  const auto text = scenario::read_file(fs::path(MAKER_SERVER_FIXTURES) / file);
+  return text ? engine::json_decode(*text).value_or(engine::Value()) : engine::Value();
+}
+
+using Edit = std::function<void(engine::Value&)>;
+
+// Serves the shipped fixture `file`, edited, at `route`; the other requests of the route's path (its
+// "?KEY" routes) keep their own answers.
+void serve_edited(HostileRun& run, const std::string& route, const std::string& file, const Edit& edit) {
+  engine::Value doc = fixture_json(file);
+  edit(doc);
+  Fault f;
+  f.body = engine::json_encode(doc);
+  f.contentType = "application/json";
+  run.server.set_fault(route, f);
+  static const std::map<std::string, std::vector<std::string>> kOthers = {
+      {"/pimvel_xp.php", {"?ref", "?tpl", "?cn"}}, {"/get_gdpr_config.php", {"?action"}}};
+  if (const auto others = kOthers.find(route); others != kOthers.end())
+    for (const auto& key : others->second) run.server.set_fault(route + key, {});
+}
+
+void set_icons(engine::Value& game, const std::string& name) {
+  for (const char* key : {"url_icon", "url_icon_hd", "url_icon_xhd"}) game[key] = "games.pimvel.example/icons/" + name;
+}
+void each_game(engine::Value& list, const std::function<void(engine::Value&)>& fn) {
+  for (auto& game : list["games"]) fn(game);
+}
+
+// Passes the parental gate when it asks: the right button is the sum its message asks for.
+void pass_gate(testing_support::Harness& h) {
+  h.frames(2);
+  const engine::AlertRecord* gate = h.open_alert("Adult Verification");
+  if (!gate) return;
+  int a = 0, b = 0;
+  ASSERT_EQ(std::sscanf(gate->message.c_str(), "%d + %d", &a, &b), 2) << gate->message;
+  const auto right = std::find(gate->buttons.begin(), gate->buttons.end(), std::to_string(a + b));
+  ASSERT_NE(right, gate->buttons.end());
+  h.answer(static_cast<int>(right - gate->buttons.begin()) + 1);
+  h.frames(2);
+}
+
+void tap_centre(testing_support::Harness& h, const engine::ObjectPtr& object) {
+  if (!object || !object->isVisible) return;
+  const engine::Point p = scenario::centre(object);
+  h.tap(p.x, p.y);
+  pass_gate(h);
+}
+
+// Everything on "play" that opens a link from a server's answer: the consent notice's privacy page,
+// the newer strip's banner, and the house ad's action once it shows at Home.
+void open_links_on_play(ads_test::GameRun& r) {
+  testing_support::Harness& h = *r.h;
+  if (promo::services(h.app()).loaded_gdpr_notice()) {
+    h.tap(60, 11);  // on the notice's strip, away from its close button
+    pass_gate(h);
+    if (h.open_alert("Confirm")) h.answer(2);
+    h.frames(2);
+  }
+  if (promo::Carousel* carousel = promo::services(h.app()).lib_crosspromo_v2().carousel())
+    if (carousel->item("banner")) tap_centre(h, carousel->item("banner")->display);
+  r.to_salon();
+  r.home();  // the run's first ad decision is refused
+  r.to_salon();
+  h.advance(61000);
+  r.home();  // the house ad covers the menu
+  h.advance(1200);
+  tap_centre(h, h.find("play"));
+  h.advance(300);
+  if (h.app().KEY_EVENT_BLOCKED) {  // still up: the back key closes it
+    h.key("back");
+    h.advance(300);
+  }
+}
+
+// On "itunes": the icon slider's first icon, as its tap asks the strip (past the gate).
+void open_links_on_itunes(ads_test::GameRun& r) {
+  promo::Crosspromo& slider = promo::services(r.h->app()).crosspromo();
+  ASSERT_FALSE(slider.icons().empty());
+  slider.openDownloadURL(engine::Value(slider.icons().front().data_index));
+}
+
+struct ValueRow {
+  std::string name;
+  const char* target;
+  std::function<void(HostileRun&)> serve;
+  bool open_links = false;
+  std::vector<std::string> opened;  // with good links: what the taps open, in order
+};
+void PrintTo(const ValueRow& row, std::ostream* os) { *os << row.name; }
+
+struct Hostile {
+  const char* label;
+  std::string text;
+};
+
+// File names: each becomes the house ad's template name and a strip icon's name on "play", a house-ad
+// image's and a slider icon's name on "itunes".
+const std::vector<Hostile> kFileNames = {
+    {"parent_path", "../session.dat"},    {"backslash", "..\\options.data"},  {"dot_dot", ".."},
+    {"colon", "c:session.dat"},           {"nul", std::string("x\0.png", 6)}, {"session_dat", "session.dat"},
+    {"options_data", "options.data"},     {"ads_state", "lib_ads_data.json"},
+};
+// Links: the house ad's action, every strip entry's store link, the consent notice's privacy page.
+const std::vector<Hostile> kLinks = {
+    {"javascript", "javascript:alert(document.cookie)"},
+    {"file", "file:///etc/passwd"},
+    {"intent", "intent://scan/#Intent;scheme=zxing;package=com.example;end"},
+    {"tel", "tel:+15555550100"},
+};
+
+// Numbers, as text and as JSON numbers, in every numeric field of the settings, the house ad, its
+// template, the strip list and the consent configuration.
+struct HostileNumber {
+  const char* label;
+  engine::Value value;
+};
+const std::vector<HostileNumber> kNumbers = {
+    {"huge_text", "1e999"}, {"negative_text", "-86400"}, {"nan_text", "NaN"},
+    {"huge", 1e300},        {"negative", -1},
+};
+
+void set_numbers(engine::Value& object, const std::vector<const char*>& keys, const engine::Value& value) {
+  for (const char* key : keys) object[key] = value;
+}
+
+std::vector<ValueRow> hostile_values() {
+  std::vector<ValueRow> rows;
+  for (const Hostile& v : kFileNames) {
+    rows.push_back({std::string("file_name_") + v.label, "play", [v](HostileRun& run) {
+                      serve_edited(run, "/pimvel_xp.php", "house/creative.json",
+                                   [&](engine::Value& d) { d["assets"]["template"] = v.text; });
+                      serve_edited(run, "/cooking_games/crosspromo.php", "cooking_games/crosspromo.json",
+                                   [&](engine::Value& d) { set_icons(d["games"][0], v.text); });
+                    },
+                    false, {}});
+    rows.push_back({std::string("file_name_") + v.label + "_itunes", "itunes", [v](HostileRun& run) {
+                      serve_edited(run, "/pimvel_xp.php", "house/creative_itunes.json", [&](engine::Value& d) {
+                        d["assets"]["assets"]["bg"] = "ads.pimvel.example/house/" + v.text;
+                      });
+                      serve_edited(run, "/cooking_games/list.php", "cooking_games/list.json",
+                                   [&](engine::Value& d) { set_icons(d["games"][0], v.text); });
+                    },
+                    false, {}});
+  }
+  // The same taps with good links first: each of them opens, so the taps reach every opener.
+  struct Links {
+    std::string label, action, store, privacy;
+    std::vector<std::string> opened_on_play, opened_on_itunes;
+  };
+  std::vector<Links> links = {{"good", "market://details?id=com.pimvel.good", "games.pimvel.example/store/good",
+                               "https://www.pimvel.example/good",
+                               {"https://www.pimvel.example/good", "https://games.pimvel.example/store/good",
+                                "market://details?id=com.pimvel.good"},
+                               {"https://games.pimvel.example/store/good"}}};
+  for (const Hostile& v : kLinks) links.push_back({v.label, v.text, v.text, v.text, {}, {}});
+  for (const Links& l : links) {
+    rows.push_back({"link_" + l.label, "play",
+                    [l](HostileRun& run) {
+                      serve_edited(run, "/pimvel_xp.php", "house/creative.json",
+                                   [&](engine::Value& d) { d["assets"]["url"] = l.action; });
+                      serve_edited(run, "/cooking_games/crosspromo.php", "cooking_games/crosspromo.json",
+                                   [&](engine::Value& d) { each_game(d, [&](engine::Value& g) { g["url_store"] = l.store; }); });
+                      serve_edited(run, "/get_gdpr_config.php", "gdpr/config.json",
+                                   [&](engine::Value& d) { d["pp"] = l.privacy; });
+                    },
+                    true, l.opened_on_play});
+    rows.push_back({"link_" + l.label + "_itunes", "itunes",
+                    [l](HostileRun& run) {
+                      serve_edited(run, "/cooking_games/list.php", "cooking_games/list.json",
+                                   [&](engine::Value& d) { each_game(d, [&](engine::Value& g) { g["url_store"] = l.store; }); });
+                    },
+                    true, l.opened_on_itunes});
+  }
+  for (const HostileNumber& n : kNumbers) {
+    rows.push_back({std::string("number_") + n.label, "play", [n](HostileRun& run) {
+                      const engine::Value& x = n.value;
+                      serve_edited(run, "/ads/get_settings_v3.php", "ads/settings_play.json", [&](engine::Value& d) {
+                        set_numbers(d, {"uh", "tba", "eu", "u"}, x);
+                        for (auto& entry : d["s"]["play"]) set_numbers(entry, {"pr", "t", "s", "f", "cap", "mid", "fpe", "v"}, x);
+                      });
+                      serve_edited(run, "/pimvel_xp.php", "house/creative.json", [&](engine::Value& d) {
+                        set_numbers(d["assets"], {"tpl_version", "rating_value", "rating_show", "users_value", "users_show"}, x);
+                      });
+                      serve_edited(run, "/pimvel_xp.php?tpl", "house/template_portrait_showcase.json", [&](engine::Value& d) {
+                        engine::Value& layout = d["template"]["layout"];
+                        for (auto& block : layout["blocks"]) block["h"] = x;
+                        for (const auto& key : layout["items"].getMemberNames())
+                          set_numbers(layout["items"][key], {"z", "w", "h", "x", "y", "offset_x", "offset_y", "align_x", "align_y"}, x);
+                      });
+                      serve_edited(run, "/cooking_games/crosspromo.php", "cooking_games/crosspromo.json",
+                                   [&](engine::Value& d) { set_numbers(d, {"version", "rotate_time"}, x); });
+                      serve_edited(run, "/get_gdpr_config.php", "gdpr/config.json",
+                                   [&](engine::Value& d) { set_numbers(d, {"ttc", "y", "n"}, x); });
+                    },
+                    false, {}});
+  }
+  return rows;
+}
+
+class HostileServerValue : public testing::TestWithParam<ValueRow> {};
+
+TEST_P(HostileServerValue, TheGamePlaysOnAndKeepsItsFiles) {
+  const ValueRow& row = GetParam();
+  HostileRun run;
+  row.serve(run);
+  run.play(row.target, [&](ads_test::GameRun& r) {
+    if (!row.open_links) return;
+    const bool play = std::string(row.target) == "play";
+    play ? open_links_on_play(r) : open_links_on_itunes(r);
+    const auto& opened = r.h->rt().system().opened_urls();
+    if (!row.opened.empty()) {
+      EXPECT_EQ(opened, row.opened);
+    } else if (play) {
+      // A refused privacy page falls back to the game's own; nothing else opens.
+      EXPECT_EQ(opened, std::vector<std::string>{promo::services(r.h->app()).loaded_gdpr_notice()->default_privacy_page()});
+    } else {
+      EXPECT_TRUE(opened.empty());
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(InGoodAnswers, HostileServerValue, testing::ValuesIn(hostile_values()),
+                         [](const testing::TestParamInfo<ValueRow>& row) { return row.param.name; });
+
 
 }  // namespace
