@@ -22,6 +22,7 @@
 #include "promo/promo.hpp"
 #include "engine/json.hpp"
 #include "engine/net.hpp"
+#include "game/game.hpp"
 #include "tests/lib_ads/game_run.hpp"
 #include "tests/scenarios/scenario_support.hpp"
 #include "tests/support/scoped_env.hpp"
@@ -34,7 +35,9 @@ namespace fs = std::filesystem;
 using maker_server::Fault;
 using testing_support::ScopedEnv;
 
-constexpr double kTimeoutMs = 300;  // the game's requests here, so that a slow answer costs little
+// The game's request timeout in the runs with slow answers: short, so that they cost little, yet well
+// above what a good answer takes on a loaded machine in the sanitizer build.
+constexpr double kSlowRunTimeoutMs = 1500;
 
 // --- What the game fetches -------------------------------------------------------------------------
 //
@@ -93,7 +96,7 @@ const std::vector<FaultCase> kFaults = {
     {"not_json", [](auto&, auto&) { return with([](Fault& f) { f.body = "success=true&games=none"; }); }},
     {"deeply_nested", [](auto&, auto&) { return with([](Fault& f) { f.body = nested(100000); }); }},
     {"wrong_content_type", [](auto&, auto&) { return with([](Fault& f) { f.contentType = "text/html"; }); }},
-    {"slow", [](auto&, auto&) { return with([](Fault& f) { f.delayMs = kTimeoutMs + 200; }); }},
+    {"slow", [](auto&, auto&) { return with([](Fault& f) { f.delayMs = kSlowRunTimeoutMs + 500; }); }},
     {"cut_short", [](auto&, auto&) { return with([](Fault& f) { f.cutShort = true; }); }},
     {"closed_after_headers", [](auto&, auto&) { return with([](Fault& f) { f.close = true; }); }},
 };
@@ -136,6 +139,7 @@ struct HostileRun {
   maker_server::Server server;
   std::optional<ScopedEnv> home_env, data_env, config_env;
   std::map<std::string, std::uintmax_t> outside_before, home_before;
+  double timeout_ms = 30000;  // the game's request timeout
 
   HostileRun() {
     for (const fs::path& p : {documents, temporary, pictures, home / ".local" / "share", home / ".config"})
@@ -158,7 +162,7 @@ struct HostileRun {
         c.server = server.address();
         c.caFile = server.ca_file();
         c.netLatencyMs = 20;
-        c.netTimeoutMs = kTimeoutMs;
+        c.netTimeoutMs = timeout_ms;
         c.temporaryDir = temporary;
         c.picturesDir = pictures;
       };
@@ -169,8 +173,10 @@ struct HostileRun {
       r.to_salon();
       r.tap("next_button");
       r.settle(1100);
-      EXPECT_EQ(r.h->scene(), "game");
-      EXPECT_TRUE(r.h->find("back_button") && r.h->find("back_button")->isVisible) << "the showcase";
+      auto* salon = dynamic_cast<game::GameScene*>(r.h->rt().scenes().find("game"));
+      ASSERT_TRUE(salon);
+      EXPECT_FALSE(salon->salon().navigator_group->isVisible) << "the showcase hides the shelf";
+      EXPECT_TRUE(salon->salon().back_button->isVisible) << "the showcase's Back";
       r.home();
       for (const auto& url : r.h->rt().system().opened_urls()) EXPECT_TRUE(allowed_link(url)) << "opened " << url;
       scenario::expect_session_decodes(*r.h);
@@ -220,7 +226,11 @@ TEST_P(HostileServerFault, TheGamePlaysOnAndKeepsItsFiles) {
   const FaultCase& fault = kFaults[GetParam().fault];
   const Stage& stage = kStages[GetParam().stage];
   HostileRun run;
-  for (const std::string route : stage.routes) run.server.set_fault(route, fault.make(run.server.address(), route));
+  for (const std::string route : stage.routes) {
+    const Fault f = fault.make(run.server.address(), route);
+    if (f.delayMs > 0) run.timeout_ms = kSlowRunTimeoutMs;
+    run.server.set_fault(route, f);
+  }
   run.play(stage.target);
   // The fault was met: each faulted route was asked.
   for (const std::string route : stage.routes) {
