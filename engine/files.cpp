@@ -11,6 +11,8 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/render/picture_cache.hpp"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -170,6 +172,11 @@ bool is_plain_file_name(std::string_view name) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
            c == '-';
   });
+}
+
+bool is_picture_file(const fs::path& file) {
+  std::string reason;
+  return render::read_picture_size(file, reason).has_value();
 }
 
 std::optional<std::string> Files::image_file(std::string_view name, Dir dir, bool hd) const {

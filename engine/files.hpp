@@ -85,6 +85,9 @@ class Files {
 
 // A plain file name, safe to use as given by a server or a cache file: [A-Za-z0-9._-]+, not "." or "..".
 bool is_plain_file_name(std::string_view name);
+// A file whose header is that of a PNG or JPEG picture of a usable size: what a downloaded picture must
+// be before it is kept, since a server can answer 2xx with any bytes.
+bool is_picture_file(const std::filesystem::path& file);
 // Writes all of `data` to an open descriptor, through short writes and interruptions.
 bool write_all(int fd, std::string_view data);
 

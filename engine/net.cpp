@@ -193,7 +193,7 @@ RequestId Net::start(const std::string& url, NetListener listener, NetOptions op
   t.id = {index + 1, slot.generation};
   t.seq = ++sent_;
   t.listener = std::move(listener);
-  t.timeout_ms = positive_or(options.timeoutMs, 30000);
+  t.timeout_ms = positive_or(options.timeoutMs, positive_or(config_.timeoutMs, 30000));
   t.max_body = options.maxBody ? options.maxBody : (folder ? kDownloadMaxBody : kGetMaxBody);
   t.ca_file = &config_.caFile;
   const double now = config_.clock ? config_.clock() : 0;

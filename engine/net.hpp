@@ -46,7 +46,7 @@ using RequestId = Handle<struct RequestTag>;
 
 struct NetOptions {
   double connectTimeoutMs = 10000;
-  double timeoutMs = 30000;            // the whole request
+  double timeoutMs = 0;                // the whole request; 0: the service's (NetConfig::timeoutMs)
   std::size_t maxBody = 0;             // body limit; 0: 4 MiB for get(), 8 MiB for download()
   std::vector<std::pair<std::string, std::string>> headers;  // sent with the request
 };
@@ -57,6 +57,7 @@ using NetRequest = Owned<Net, RequestTag>;
 struct NetConfig {
   bool headless = true;
   double latencyMs = 50;           // headless: an answer arrives this long (virtual) after its request
+  double timeoutMs = 30000;        // a whole request, unless its options give one
   std::filesystem::path caFile;    // one extra CA file (PEM), trusted besides the system's
   std::string server;              // "HOST:PORT": every host is fetched from there instead; empty: none
   std::function<double()> clock;   // milliseconds (the runtime's clock; virtual in headless runs)

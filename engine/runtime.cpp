@@ -128,6 +128,7 @@ Runtime::Runtime(RuntimeConfig config)
     NetConfig net;
     net.headless = config_.headless;
     net.latencyMs = config_.netLatencyMs;
+    net.timeoutMs = config_.netTimeoutMs;
     net.caFile = config_.caFile;
     net.server = config_.server;
     net.clock = clock;

@@ -67,8 +67,9 @@ struct RuntimeConfig {
   std::optional<double> startTime;
 
   // The network service: headless answer latency (virtual ms), an extra CA file, and "HOST:PORT" of a
-  // server that stands in for every host (empty: none).
+  // server that stands in for every host (empty: none), and how long a whole request may take.
   double netLatencyMs = 50;
+  double netTimeoutMs = 30000;
   std::filesystem::path caFile;
   std::string server;
 };

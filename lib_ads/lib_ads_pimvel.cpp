@@ -459,6 +459,10 @@ void house_interstitial::on_asset(const engine::NetAnswer& answer, const house_a
     remove_part();
     return fail("asset content_type error: " + type, url);
   }
+  if (!answer.file.empty() && !engine::is_picture_file(answer.file)) {
+    remove_part();
+    return fail("asset is no picture", url);
+  }
   // A 304 brings no body: without a file the image is not there.
   const std::filesystem::path kept = app_.rt.files().root(engine::Dir::Documents) / kHouseCacheFolder / asset.filename;
   if (!answer.file.empty()) std::filesystem::rename(answer.file, kept, ec);

@@ -8,6 +8,7 @@
 #include "app/settings.hpp"
 #include "app/sounds.hpp"
 #include "app/utils.hpp"
+#include "engine/files.hpp"
 #include "engine/runtime.hpp"
 #include "promo/crosspromo_entry.hpp"
 
@@ -172,6 +173,15 @@ void Crosspromo::on_list_answer(const engine::NetAnswer& answer) {
   app_.utils->log(event);
 }
 
+// A 2xx answer that is no picture would stand for the icon for good (a present icon is never fetched
+// again): it goes, and a later visit fetches it anew.
+namespace {
+void drop_if_no_picture(const engine::NetAnswer& answer) {
+  std::error_code ec;
+  if (!answer.file.empty() && !engine::is_picture_file(answer.file)) std::filesystem::remove(answer.file, ec);
+}
+}  // namespace
+
 void Crosspromo::save_games(const engine::Value& games) {
   engine::Value table(Json::arrayValue);
   for (const auto& entry : games)
@@ -186,7 +196,7 @@ void Crosspromo::save_games(const engine::Value& games) {
       if (!file || app_.rt.files().exists(*file, engine::Dir::Documents)) continue;
       const std::string url = scheme + replace_all(*address, "/icons/", "/new_icons/");
       downloads_.emplace_back(app_.rt.net(), app_.rt.net().download(url, app_.rt.files().root(engine::Dir::Documents),
-                                                                    *file, [](const engine::NetAnswer&) {}));
+                                                                    *file, drop_if_no_picture));
     }
   }
   suppress_downloads_ = false;

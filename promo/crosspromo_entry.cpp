@@ -99,7 +99,13 @@ std::string web_host(const app::Settings& s) {
 std::optional<std::string> store_link(const app::Settings& s, const std::optional<std::string>& url_store) {
   if (!url_store || url_store->empty()) return std::nullopt;
   const std::string& link = *url_store;
-  const bool unsafe = link.find("://") != std::string::npos || link.front() == '/' ||
+  // A scheme of its own ("javascript:", "tel:") would become the host of the web link; a port after the
+  // host is all a ":" may bring before the path or query.
+  const std::string_view host = std::string_view(link).substr(0, link.find_first_of("/?#"));
+  const auto colon = host.find(':');
+  const bool scheme = colon != std::string_view::npos &&
+                      (colon + 1 == host.size() || host.find_first_not_of("0123456789", colon + 1) != std::string_view::npos);
+  const bool unsafe = scheme || link.find("://") != std::string::npos || link.front() == '/' ||
                       std::any_of(link.begin(), link.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
   if (unsafe) return std::nullopt;
   return (s.targetPlatform == "windows" ? "zune:" : "https://") + link;

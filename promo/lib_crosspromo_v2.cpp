@@ -6,6 +6,7 @@
 #include "app/log.hpp"
 #include "app/settings.hpp"
 #include "app/utils.hpp"
+#include "engine/files.hpp"
 #include "engine/runtime.hpp"
 #include "engine/widgets.hpp"
 
@@ -386,8 +387,12 @@ void LibCrosspromoV2::download_image(const std::string& address, const std::stri
       app_.rt.net().download(url, app_.rt.files().root(engine::Dir::Documents), file,
                              [this, next_position](const engine::NetAnswer& answer) {
                                download_.release();  // answered: nothing left to cancel
-                               // Only a 2xx answer leaves a file; anything else ends this visit's walk.
-                               if (!answer.ok()) {
+                               // Only a 2xx answer leaves a file, and only a picture is kept; anything
+                               // else ends this visit's walk.
+                               std::error_code ec;
+                               const bool picture = answer.ok() && engine::is_picture_file(answer.file);
+                               if (answer.ok() && !picture) std::filesystem::remove(answer.file, ec);
+                               if (!picture) {
                                  generate();
                                  return;
                                }
