@@ -3,8 +3,7 @@
 // request shown on a loaded hook.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -38,10 +37,19 @@ ads::settings_context play_build() {
   return c;
 }
 
+// Frees go first to the allocator's fast bins; its next request past the small sizes merges them back
+// into its free lists. Making that request here keeps the merge, and the scattered reuse of nodes that
+// follows from unmerged chunks, out of the timed part. (malloc_trim would also hand every free page
+// back to the system, and each round would then pay page faults that a running game's heap does not.)
+void settle_heap() {
+  void* block = std::malloc(4096);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+}
+
 // The game decodes its settings document from text and then validates and parses it, once per process,
-// on a heap that has not just freed a document of the same shape. So each round drops the last round's
-// document and result, hands the allocator's free lists back (otherwise the timed part pays for
-// consolidating them and works on nodes scattered over reused chunks), and decodes the text afresh, all
+// seconds into the run, on a heap in use but not one just shaped by freeing a document like it. So each
+// round drops the last round's document and result, settles the heap and decodes the text afresh, all
 // outside the timing; the timing holds validate + parse whole.
 void validate_and_parse(benchmark::State& state, const std::string& text) {
   const ads::settings_context context = play_build();
@@ -52,7 +60,7 @@ void validate_and_parse(benchmark::State& state, const std::string& text) {
     state.PauseTiming();
     parsed = {};
     document.reset();
-    malloc_trim(0);
+    settle_heap();
     document = reader.decode(text);
     if (!document) state.SkipWithError("the document does not decode");
     state.ResumeTiming();
