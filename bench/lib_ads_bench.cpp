@@ -1,11 +1,9 @@
-// The ad settings: validate + parse of the built-in "play" document and of a 500-entry document (each
-// on a fresh copy of the decoded document, as every application starts from one; making the copy and
-// freeing the last result stay outside the timing), what loading the ad manager adds to start-up, and
-// serving: a loop step over a circle of ineligible hooks, a request shown on a loaded hook.
+// The ad settings: validate + parse of the built-in "play" document and of a 500-entry document, what
+// loading the ad manager adds to start-up, and serving: a loop step over a circle of ineligible hooks, a
+// request shown on a loaded hook.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -39,41 +37,57 @@ ads::settings_context play_build() {
   return c;
 }
 
-void validate_and_parse(benchmark::State& state, const engine::Value& document) {
+// Frees go first to the allocator's fast bins; its next request past the small sizes merges them back
+// into its free lists. Making that request here keeps the merge, and the scattered reuse of nodes that
+// follows from unmerged chunks, out of the timed part. (malloc_trim would also hand every free page
+// back to the system, and each round would then pay page faults that a running game's heap does not.)
+void settle_heap() {
+  void* block = std::malloc(4096);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+}
+
+// The game decodes its settings document from text and then validates and parses it, once per process,
+// seconds into the run, on a heap in use but not one just shaped by freeing a document like it. So each
+// round drops the last round's document and result, settles the heap and decodes the text afresh, all
+// outside the timing; the timing holds validate + parse whole.
+void validate_and_parse(benchmark::State& state, const std::string& text) {
   const ads::settings_context context = play_build();
-  engine::Value copy;
+  const engine::JsonReader reader;
+  std::optional<engine::Value> document;
   ads::parsed_settings parsed;
   for (auto _ : state) {
     state.PauseTiming();
-    copy = document;  // a fresh input, and the last round's result freed, outside the timing
     parsed = {};
-    // The allocator sorts those frees into its free lists on the next large allocation; settle them here,
-    // so the timed parse does not pay for what the untimed copy freed.
-    malloc_trim(0);
+    document.reset();
+    settle_heap();
+    document = reader.decode(text);
+    if (!document) state.SkipWithError("the document does not decode");
     state.ResumeTiming();
-    const bool valid = ads::validate_settings(copy, context);
-    parsed = ads::parse_settings(copy, context);
+    const bool valid = ads::validate_settings(*document, context);
+    parsed = ads::parse_settings(*document, context);
     benchmark::DoNotOptimize(valid);
     benchmark::DoNotOptimize(parsed);
   }
 }
 
-// The built-in document, decoded; null when the resources are not built.
-std::optional<engine::Value> built_in(benchmark::State& state) {
-  const auto text = ads::lib_ads_settings(resources());
+// The built-in document's text; nothing when the resources are not built.
+std::optional<std::string> built_in(benchmark::State& state) {
+  auto text = ads::lib_ads_settings(resources());
   if (!text || !ads::lib_ads_config(resources())) state.SkipWithError("build the resources first");
-  return text ? engine::json_decode(*text) : std::nullopt;
+  return text;
 }
 
 void BM_BuiltInPlayDocument(benchmark::State& state) {
-  if (const auto document = built_in(state)) validate_and_parse(state, *document);
+  if (const auto text = built_in(state)) validate_and_parse(state, *text);
 }
 BENCHMARK(BM_BuiltInPlayDocument)->Unit(benchmark::kMicrosecond);
 
+// The "play" entries over and over, in random priorities, one in five with `par` parameters.
 void BM_FiveHundredEntries(benchmark::State& state) {
-  auto built = built_in(state);
-  if (!built) return;
-  engine::Value document = *built;
+  const auto text = built_in(state);
+  if (!text) return;
+  engine::Value document = engine::json_decode(*text).value();
   const engine::Value first_eight = document["s"]["play"];
   engine::Value& list = document["s"]["play"] = engine::Value(Json::arrayValue);
   std::mt19937 random(1);
@@ -83,7 +97,7 @@ void BM_FiveHundredEntries(benchmark::State& state) {
     if (i % 5 == 0) entry["par"] = R"({"yAlign": "bottom", "daily": {"shows_per_day": 3}})";
     list.append(entry);
   }
-  validate_and_parse(state, document);
+  validate_and_parse(state, engine::json_encode(document));
 }
 BENCHMARK(BM_FiveHundredEntries)->Unit(benchmark::kMicrosecond);
 

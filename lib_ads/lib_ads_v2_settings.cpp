@@ -123,7 +123,7 @@ Value ids_of(const entry_view& entry) {
   Value ids(Json::objectValue);
   for (const auto& [key, name] : {std::pair{entry_key::pid, Json::StaticString("pid")},
                                   {entry_key::sid, Json::StaticString("sid")}, {entry_key::tid, Json::StaticString("tid")}})
-    if (const Value* id = entry[key]; id && !id->isNull()) ids[name] = *id;
+    if (const Value* id = entry[key]; id && !id->isNull()) ids[name].copyPayload(*id);
   return ids;
 }
 
@@ -151,10 +151,11 @@ struct remap_result {
 
 remap_result remap(entry_view& entry, const std::string& ty, std::vector<std::string>* log) {
   std::string p = text_of(entry[entry_key::p]);
-  auto renamed = [&](std::string to, std::optional<std::string> orig) {
+  // The new ids are literals, which the document keeps without a copy.
+  auto renamed = [&](const char* to, std::optional<std::string> orig) {
     if (orig && log) log->push_back(ty + ": " + p + " -> " + to);
-    *entry[entry_key::p] = to;  // a renamed id is never empty, so the entry has its `p`
-    return remap_result{std::move(to), std::move(orig)};
+    *entry[entry_key::p] = Json::StaticString(to);  // a renamed id is never empty, so the entry has its `p`
+    return remap_result{to, std::move(orig)};
   };
   if (p == "mobvista") {
     if (log) log->push_back("disabling legacy version of mobvista");
@@ -162,10 +163,10 @@ remap_result remap(entry_view& entry, const std::string& ty, std::vector<std::st
   }
   if (p == "mobvista3") return renamed("mobvista", p);
   if (const Value* tid = entry[entry_key::tid]; p == "chartboost" && present_member(tid) && !to_text(*tid).empty()) {
-    entry.make(entry_key::pid, "pid") = *tid;
-    entry.make(entry_key::sid, "sid") = *tid;
+    entry.make(entry_key::pid, "pid").copyPayload(*tid);
+    entry.make(entry_key::sid, "sid").copyPayload(*tid);
     if (log) log->push_back(ty + ": chartboost -> pimvel, id " + to_text(*tid));
-    *entry[entry_key::p] = "pimvel";
+    *entry[entry_key::p] = Json::StaticString("pimvel");
     return {"pimvel", std::move(p)};
   }
   if (p == "superawesome") {
@@ -188,27 +189,31 @@ const char* removal_reason(const std::string& p, const std::string& ty, const pa
   return nullptr;
 }
 
-void add_provider(std::map<std::string, provider_init>& providers, const entry_view& entry, const std::string& p,
-                  const std::string& ty) {
-  const bool sid_list = p == "adcolony" || p == "vungle";
-  const Value* sid = entry[entry_key::sid];
-  const bool has_sid = sid && !sid->isNull();
-  auto found = providers.find(p);
-  if (found == providers.end()) {
-    provider_init record{p, ids_of(entry)};
-    if (sid_list) {
-      record.init_params["sid"] = Value(Json::arrayValue);
-      if (has_sid) record.init_params["sid"].append(*sid);
-    }
-    if (p == "appodeal" && unit_of_type(ty)) record.init_params[ty] = true;
-    providers.emplace(p, std::move(record));
-    return;
+// A provider's start record as its kept entries, in document order, make it: the entry whose {pid, sid,
+// tid} it takes (the first; for "admob" each later interstitial one), every `sid` for "adcolony" and
+// "vungle", the types for "appodeal". The ids are copied once, when the record is made.
+struct provider_parts {
+  const entry_view* ids = nullptr;
+  std::vector<const Value*> sids;
+  std::vector<std::string> types;
+
+  void add(const entry_view& entry, const std::string& p, const std::string& ty) {
+    if (!ids || (p == "admob" && ty == "interstitial")) ids = &entry;
+    if (p == "adcolony" || p == "vungle")
+      if (const Value* sid = entry[entry_key::sid]; sid && !sid->isNull()) sids.push_back(sid);
+    if (p == "appodeal" && unit_of_type(ty)) types.push_back(ty);
   }
-  Value& params = found->second.init_params;
-  if (p == "admob" && ty == "interstitial") params = ids_of(entry);
-  if (p == "appodeal" && unit_of_type(ty)) params[ty] = true;
-  if (sid_list && has_sid) params["sid"].append(*sid);
-}
+
+  Value init_params(const std::string& p) const {
+    Value params = ids_of(*ids);
+    if (p == "adcolony" || p == "vungle") {
+      Value& list = params["sid"] = Value(Json::arrayValue);
+      for (const Value* sid : sids) list.append(*sid);
+    }
+    for (const std::string& type : types) params[type] = true;
+    return params;
+  }
+};
 
 // The hook's dynamic field for a typed key; null for `p`, `ty`, `pr`, `cap` and `par`.
 Value* value_field(hook& h, entry_key key) {
@@ -243,30 +248,46 @@ void apply_par(hook& h, const entry_view& entry, std::optional<engine::JsonReade
   if (!reader) reader.emplace();
   auto par = reader->decode(std::string_view(text_begin, static_cast<std::size_t>(text_end - text_begin)));
   if (!par || !par->isObject()) return;
+  // An entry without keys of its own for the hook's `par` lacks every such key of the text: when the
+  // text brings only those, it becomes the hook's `par` whole.
+  if (!entry.has_other) {
+    bool only_other = true;
+    for (auto it = par->begin(), end = par->end(); it != end && only_other; ++it)
+      only_other = key_of(name_of(it)) == entry_key::other;
+    if (only_other) {
+      h.par = std::move(*par);
+      return;
+    }
+  }
   for (auto it = par->begin(), end = par->end(); it != end; ++it) {
     const std::string_view name = name_of(it);
     const entry_key key = key_of(name);
     if (key == entry_key::run_time || key == entry_key::par) continue;
-    const Value* own = typed(key) ? entry[key] : entry.entry->find(name.data(), name.data() + name.size());
+    const Value* own = typed(key)         ? entry[key]
+                       : entry.has_other ? entry.entry->find(name.data(), name.data() + name.size())
+                                         : nullptr;
     if (present_member(own)) continue;
     if (typed(key)) set_typed(h, key, std::move(*it));
-    else h.par[std::string(name)] = std::move(*it);
+    else *h.par.demand(name.data(), name.data() + name.size()) = std::move(*it);
   }
 }
 
 // Fills a fresh hook from a kept entry: a copy of its members after the remap, then what its `par` text
 // adds. The hook is made where it stays (a hook holds many values; moving one is not free).
-void fill_hook(hook& h, const entry_view& entry, std::string p, std::string ty, std::optional<std::string> p_orig,
-               std::optional<engine::JsonReader>& reader) {
+// (Values are copied without the decoder's comments and text offsets, which nothing reads.)
+void fill_hook(hook& h, const entry_view& entry, std::string p, std::string ty, double pr,
+               std::optional<std::string> p_orig, std::optional<engine::JsonReader>& reader) {
   h.p = std::move(p);
   h.ty = std::move(ty);
-  h.pr = priority_of(entry);
+  h.pr = pr;
   if (const Value* cap = entry[entry_key::cap]) h.cap = cap_of(*cap);
   for (std::size_t i = 0; i < kTypedKeys; ++i)
-    if (Value* field = value_field(h, static_cast<entry_key>(i)); field && entry.members[i]) field->copy(*entry.members[i]);
+    if (Value* field = value_field(h, static_cast<entry_key>(i)); field && entry.members[i])
+      field->copyPayload(*entry.members[i]);
   if (entry.has_other)
     for (auto it = entry.entry->begin(), end = entry.entry->end(); it != end; ++it)
-      if (const std::string_view name = name_of(it); key_of(name) == entry_key::other) h.par[std::string(name)] = *it;
+      if (const std::string_view name = name_of(it); key_of(name) == entry_key::other)
+        h.par.demand(name.data(), name.data() + name.size())->copyPayload(*it);
   apply_par(h, entry, reader);
   h.p_orig = std::move(p_orig);
 }
@@ -305,7 +326,7 @@ bool validate_settings(Value& document, const settings_context& context) {
       return false;
     const auto number = finite_number(*pr);
     if (!number) return false;  // ordering needs a number
-    *pr = *number;
+    if (pr->type() != Json::realValue) *pr = *number;
     if (!present_member(view[entry_key::ty])) return false;
   }
   return true;
@@ -339,41 +360,48 @@ parsed_settings parse_settings(Value& document, const settings_context& context)
   std::vector<Value*> entries;
   entries.reserve(list.size());
   for (Value& entry : list) entries.push_back(&entry);
+  std::vector<bool> keep(entries.size(), true);
 
-  // Remap and remove, last entry first; kept entries keep their document order.
+  // Remap and remove, last entry first (`kept` runs backwards; `in_order` reads it forwards).
   struct kept_entry {
     entry_view view;
     std::string p, ty;
     std::optional<std::string> p_orig;
+    double pr;
   };
   std::vector<kept_entry> kept;
   kept.reserve(entries.size());
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    entry_view view = view_of(**it);
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    entry_view view = view_of(*entries[i]);
     std::string ty = text_of(view[entry_key::ty]);
     remap_result r = remap(view, ty, context.collect_log ? &out.log : nullptr);
     if (const char* reason = removal_reason(r.p, ty, out, context)) {
       if (context.collect_log) out.log.push_back(reason + ty + " / " + r.p);
-      *it = nullptr;
+      keep[i] = false;
       continue;
     }
-    kept.push_back({view, std::move(r.p), std::move(ty), std::move(r.p_orig)});
+    const double pr = priority_of(view);
+    kept.push_back({view, std::move(r.p), std::move(ty), std::move(r.p_orig), pr});
   }
-  std::reverse(kept.begin(), kept.end());
+  const std::size_t kept_count = kept.size();
+  auto in_order = [&](std::size_t i) -> kept_entry& { return kept[kept_count - 1 - i]; };
 
   // Provider records in document order; each unit's hooks are made in ascending `pr` (document order
   // among equals).
   struct placed {
     ad_unit unit;
     double pr;
-    std::size_t index;  // into kept
+    std::size_t index;  // document order among the kept entries
   };
   std::vector<placed> order;
-  order.reserve(kept.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    add_provider(out.providers, kept[i].view, kept[i].p, kept[i].ty);
-    if (const auto unit = unit_of_type(kept[i].ty)) order.push_back({*unit, priority_of(kept[i].view), i});
+  order.reserve(kept_count);
+  std::map<std::string, provider_parts> providers;
+  for (std::size_t i = 0; i < kept_count; ++i) {
+    const kept_entry& k = in_order(i);
+    providers[k.p].add(k.view, k.p, k.ty);
+    if (const auto unit = unit_of_type(k.ty)) order.push_back({*unit, k.pr, i});
   }
+  for (const auto& [p, parts] : providers) out.providers.emplace(p, provider_init{p, parts.init_params(p)});
   std::sort(order.begin(), order.end(), [](const placed& a, const placed& b) {
     return a.unit != b.unit ? a.unit < b.unit : a.pr != b.pr ? a.pr < b.pr : a.index < b.index;
   });
@@ -383,18 +411,22 @@ parsed_settings parse_settings(Value& document, const settings_context& context)
     road_map& map = out.road_map[run->unit];
     map.hooks.reserve(static_cast<std::size_t>(run_end - run));
     for (; run != run_end; ++run) {
-      kept_entry& k = kept[run->index];
-      fill_hook(map.hooks.emplace_back(), k.view, std::move(k.p), std::move(k.ty), std::move(k.p_orig), reader);
+      kept_entry& k = in_order(run->index);
+      fill_hook(map.hooks.emplace_back(), k.view, std::move(k.p), std::move(k.ty), k.pr, std::move(k.p_orig), reader);
     }
     reset_road_map(map);
   }
 
-  // The removed entries leave the document last: the views point into the entries where they stand.
-  if (kept.size() != entries.size()) {
-    Value remaining(Json::arrayValue);
-    for (Value* entry : entries)
-      if (entry) remaining.append(std::move(*entry));
-    list = std::move(remaining);
+  // The removed entries leave the document last (the views point into the entries where they stand):
+  // the kept ones move up in order, the tail goes.
+  if (kept_count != entries.size()) {
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < entries.size(); ++from) {
+      if (!keep[from]) continue;
+      if (to != from) entries[to]->swapPayload(*entries[from]);
+      ++to;
+    }
+    list.resize(static_cast<Json::ArrayIndex>(to));
   }
   return out;
 }

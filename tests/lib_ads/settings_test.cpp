@@ -312,6 +312,27 @@ TEST(ParseSettings, HooksTakeParKeysTheEntryLacksButNeverRunTimeFields) {
   EXPECT_TRUE(hooks[2].get("yAlign").isNull());  // `par` must be text
 }
 
+TEST(ParseSettings, ParOnAnEntryWithoutExtraKeysBringsOnlyWhatLandsOnThePar) {
+  const struct {
+    const char* par;  // JSON text, as the entry carries it
+    std::vector<std::string> par_keys;
+    const char* sid;
+  } cases[] = {
+      {R"({\"yAlign\": \"bottom\", \"daily\": {\"shows_per_day\": 3}})", {"daily", "yAlign"}, ""},
+      {R"({\"yAlign\": \"bottom\", \"sid\": \"from_par\", \"displayed\": 4, \"par\": \"x\"})", {"yAlign"}, "from_par"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse(
+        with_entries(std::string(R"({"p": "admob", "pid": "x", "pr": 1, "ty": "interstitial", "par": ")") + c.par + "\"}"),
+        build("play"));
+    const ads::hook& h = parsed.road_map.at(ad_unit::interstitial).hooks.at(0);
+    EXPECT_EQ(h.par.getMemberNames(), c.par_keys) << c.par;
+    EXPECT_EQ(engine::to_text(h.sid), c.sid) << c.par;
+    EXPECT_EQ(h.get("yAlign"), Value("bottom")) << c.par;
+    EXPECT_EQ(h.displayed, 0) << c.par;
+  }
+}
+
 TEST(ParseSettings, EuFlagAndOrderingByNumericPriority) {
   const struct {
     const char* eu;
