@@ -235,6 +235,21 @@ TEST(Raster, AShapeHidesWhatLiesBelowOnlyWhereNothingShows) {
   EXPECT_FALSE(raster::hides_below(shapes[0], {20, 10, 36, 18}));  // the rim and beyond
 }
 
+// Rows of the two backends' screens (w x h) that differ.
+int differing_rows(engine::render::Backend& a_backend, engine::render::Backend& b_backend, int w, int h) {
+  SDL_Surface* a = a_backend.read_screen();
+  SDL_Surface* b = b_backend.read_screen();
+  if (!a || !b) return -1;
+  int differ = 0;
+  for (int y = 0; y < h; ++y)
+    differ += std::memcmp(static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch,
+                          static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch,
+                          static_cast<std::size_t>(w) * 4) != 0;
+  SDL_FreeSurface(a);
+  SDL_FreeSurface(b);
+  return differ;
+}
+
 // Frame after frame, a screen that keeps the tiles nothing changed in is the screen drawn anew.
 TEST(Raster, KeptTilesUnderAnOpaqueCoverMatchAFreshDrawing) {
   const std::vector<std::uint32_t> mixed = mixed_texels(37, 29);
@@ -248,16 +263,46 @@ TEST(Raster, KeptTilesUnderAnOpaqueCoverMatchAFreshDrawing) {
     auto fresh = engine::render::make_software_backend({true, "", 300, 200}, nullptr);
     kept->draw(list);
     fresh->draw(list);
-    SDL_Surface* a = kept->read_screen();
-    SDL_Surface* b = fresh->read_screen();
-    ASSERT_TRUE(a && b);
-    int differ = 0;
-    for (int y = 0; y < 200; ++y)
-      differ += std::memcmp(static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch,
-                            static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch, 300 * 4) != 0;
-    SDL_FreeSurface(a);
-    SDL_FreeSurface(b);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(differing_rows(*kept, *fresh, 300, 200), 0);
+  }
+}
+
+// Translucent shapes that drift over a still bottom, frame after frame, while the bottom changes,
+// grows, shrinks and comes back: the screen that starts each changed tile from its kept bottom is the
+// screen drawn anew.
+TEST(Raster, TilesStartedFromTheirStillBottomMatchAFreshDrawing) {
+  const std::vector<std::uint32_t> mixed = mixed_texels(37, 29);
+  const Picture translucent = engine::render::make_picture(mixed.data(), 37, 29, 37);
+  const Picture cover = cover_picture();
+  struct Frame {
+    double bottom_turn;  // of the bottom's second shape
+    bool extra;          // a shape more inside the bottom
+    int drifting;        // how many translucent shapes drift over it
+    double drift;        // how far they have come
+  };
+  const Frame frames[] = {
+      {0, false, 3, 0},    {0, false, 3, 4},     {0, false, 3, 9},  // the bottom kept, then used
+      {0.3, false, 3, 12}, {0.3, false, 3, 15},                     // the bottom changes
+      {0.3, true, 3, 15},  {0.3, true, 0, 0},                       // it grows; nothing drifts over it
+      {0.3, false, 2, 20}, {0, false, 3, 9},                        // shrinks; as before
+  };
+  auto kept = engine::render::make_software_backend({true, "", 300, 200}, nullptr);
+  ASSERT_TRUE(kept);
+  for (std::size_t f = 0; f < std::size(frames); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const Frame& frame = frames[f];
+    engine::render::DrawList list;
+    add_quad(list, &cover, 150, 100, 280, 190, 0, 0xFFFFFFFFu);
+    add_quad(list, &translucent, 120, 90, 180, 150, frame.bottom_turn, 0xFFFFFFFFu);
+    if (frame.extra) add_quad(list, nullptr, 200, 140, 70, 50, 0.1, 0x80400020u);
+    add_quad(list, &translucent, 210, 80, 90, 60, 0.4, 0xC0C0C0C0u);
+    for (int i = 0; i < frame.drifting; ++i)
+      add_quad(list, &translucent, 60 + 70 * i + frame.drift, 60 + 30 * i + 0.5 * frame.drift, 120, 90,
+               0.2 * i + 0.01 * frame.drift, 0x90909090u);
+    auto fresh = engine::render::make_software_backend({true, "", 300, 200}, nullptr);
+    kept->draw(list);
+    fresh->draw(list);
+    EXPECT_EQ(differing_rows(*kept, *fresh, 300, 200), 0);
   }
 }
 
