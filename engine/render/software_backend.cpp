@@ -16,7 +16,7 @@ namespace engine::render {
 namespace {
 
 constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_ARGB8888;
-constexpr int kTileW = 128, kTileH = 16;
+constexpr int kTileW = 256, kTileH = 16;
 constexpr int kMaxThreads = 8;
 constexpr std::uint64_t kEmptyTile = 0x51ED270Bull;  // the hash of a tile with no shapes
 
