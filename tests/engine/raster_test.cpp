@@ -94,14 +94,16 @@ TEST(Raster, EveryBlendIsExactForSolidsAndPictures) {
   }
 }
 
-// A picture with transparent margins and holes, opaque and translucent texels (plain ARGB).
-std::vector<std::uint32_t> mixed_texels(int w, int h) {
+// A picture with transparent margins (unless told not) and holes, opaque and translucent texels (plain
+// ARGB).
+std::vector<std::uint32_t> mixed_texels(int w, int h, bool margins = true) {
   std::vector<std::uint32_t> t(static_cast<std::size_t>(w * h));
   std::uint32_t seed = 12345;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       seed = seed * 1664525u + 1013904223u;
-      const bool margin = x < 3 || y < 2 || x >= w - 4 || y >= h - 3 || (x / 5 + y / 4) % 4 == 0;
+      const bool margin = margins ? x < 3 || y < 2 || x >= w - 4 || y >= h - 3 || (x / 5 + y / 4) % 4 == 0
+                                  : (x + 2 * y) % 7 == 3;
       const std::uint32_t a = margin ? 0 : ((seed >> 28) < 8 ? 255 : (seed >> 24));
       t[static_cast<std::size_t>(y * w + x)] = (a << 24) | (seed & 0xFFFFFFu);
     }
@@ -110,10 +112,19 @@ std::vector<std::uint32_t> mixed_texels(int w, int h) {
 
 // The vector forms of a span (four pixels a step, two, one near the picture's edges) give the same
 // pixels: a rotated, scaled and clipped picture in every blend and tint, drawn both ways.
+// Pictures of several sizes (the smallest that the vector forms clamp, and one they leave alone), mapped
+// inside their edges and far past them.
 TEST(Raster, VectorFormsDrawTheSamePixels) {
   if (!raster::use_avx2(true)) GTEST_SKIP() << "no AVX2 here";
-  const int tw = 37, th = 29;
-  const std::vector<std::uint32_t> texels = mixed_texels(tw, th);
+  struct Mapping {
+    int tw, th;
+    bool margins;    // transparent
+    float from, to;  // texel coordinates at the quad's corners
+  };
+  for (const Mapping m : {Mapping{37, 29, true, 0, 1}, Mapping{37, 29, false, 0, 1}, Mapping{37, 29, false, -0.6f, 1.5f},
+                          Mapping{2, 2, false, -0.3f, 1.2f}, Mapping{1, 5, false, 0, 1}}) {
+  const int tw = m.tw, th = m.th;
+  const std::vector<std::uint32_t> texels = mixed_texels(tw, th, m.margins);
   const Picture pic = engine::render::make_picture(texels.data(), tw, th, tw);
   const std::uint32_t tints[] = {0xFFFFFFFFu, 0x80808080u, 0xC0402010u};
   const BlendMode modes[] = {BlendMode::Normal, BlendMode::Add, BlendMode::Multiply, BlendMode::Screen};
@@ -121,7 +132,8 @@ TEST(Raster, VectorFormsDrawTheSamePixels) {
     for (const double scale : {0.7, 1.0, 3.3}) {
       for (const std::uint32_t tint : tints) {
         for (const BlendMode mode : modes) {
-          SCOPED_TRACE(std::string(engine::blend_name(mode)) + " turn " + std::to_string(turn) + " scale " +
+          SCOPED_TRACE(std::to_string(tw) + "x" + std::to_string(th) + " from " + std::to_string(m.from) + " " +
+                       std::string(engine::blend_name(mode)) + " turn " + std::to_string(turn) + " scale " +
                        std::to_string(scale) + " tint " + std::to_string(tint));
           const auto a = static_cast<std::uint8_t>(tint >> 24), r = static_cast<std::uint8_t>(tint >> 16),
                      g = static_cast<std::uint8_t>(tint >> 8), b = static_cast<std::uint8_t>(tint);
@@ -131,7 +143,13 @@ TEST(Raster, VectorFormsDrawTheSamePixels) {
             return Vertex{static_cast<float>(80 + x * c - y * s), static_cast<float>(70 + x * s + y * c), r, g, b, a,
                           static_cast<float>(u), static_cast<float>(v)};
           };
-          const Vertex v[4] = {corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)};
+          const auto mapped = [&](double u, double v) {
+            Vertex out = corner(u, v);
+            out.u = m.from + (m.to - m.from) * out.u;
+            out.v = m.from + (m.to - m.from) * out.v;
+            return out;
+          };
+          const Vertex v[4] = {mapped(0, 0), mapped(1, 0), mapped(1, 1), mapped(0, 1)};
           const int idx[6] = {0, 1, 2, 0, 2, 3};
           Target wide(160, 140, 0), narrow(160, 140, 0);
           for (std::size_t i = 0; i < wide.pixels.size(); ++i)
@@ -147,6 +165,7 @@ TEST(Raster, VectorFormsDrawTheSamePixels) {
         }
       }
     }
+  }
   }
   raster::use_avx2(true);
 }
