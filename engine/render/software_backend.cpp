@@ -1,6 +1,7 @@
 // The software backend: the draw list's shapes set up once, binned into tiles of the screen, and the
 // tiles drawn by the machine's threads. A tile whose shapes are the same as in the last frame keeps its
-// pixels: only what changed is drawn again.
+// pixels: only what changed is drawn again. A tile that changed above an unchanged bottom (mist drifting
+// over a still head of hair) starts from a copy of its pixels after that bottom.
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace engine::render {
 namespace {
 
 constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_ARGB8888;
-constexpr int kTileW = 128, kTileH = 16;
+constexpr int kTileW = 256, kTileH = 16;
 constexpr int kMaxThreads = 8;
 constexpr std::uint64_t kEmptyTile = 0x51ED270Bull;  // the hash of a tile with no shapes
 
@@ -32,7 +33,14 @@ class Tiles {
     image_ = image;
     background_ = background;
     setup(list);
-    bin(keep && image.w == drawn_w_ && image.h == drawn_h_);
+    keep = keep && image.w == drawn_w_ && image.h == drawn_h_;
+    bin(keep);
+    if (!keep) {
+      for (auto& p : prefixes_) p.clear();
+      std::fill(kept_.begin(), kept_.end(), Kept{});
+    } else {
+      snapshot_.resize(static_cast<std::size_t>(image.w) * static_cast<std::size_t>(image.h));
+    }
     workers.run(static_cast<int>(dirty_.size()), [](void* self, int i) { static_cast<Tiles*>(self)->draw_tile(i); },
                 this);
     drawn_.swap(hashes_);
@@ -60,7 +68,11 @@ class Tiles {
     columns_ = (image_.w + kTileW - 1) / kTileW;
     const int rows = (image_.h + kTileH - 1) / kTileH;
     const std::size_t count = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows);
-    if (tiles_.size() != count) tiles_.resize(count);
+    if (tiles_.size() != count) {
+      tiles_.resize(count);
+      prefixes_.assign(count, {});
+      kept_.assign(count, Kept{});
+    }
     hashes_.assign(count, kEmptyTile);
     for (auto& t : tiles_) t.clear();
     for (int i = 0; i < static_cast<int>(shapes_.size()); ++i) {
@@ -89,14 +101,53 @@ class Tiles {
   }
 
   void draw_tile(int i) {
-    const int t = dirty_[static_cast<std::size_t>(i)];
-    const raster::ClipRect area = area_of(t);
-    for (int y = area.y0; y < area.y1; ++y) {
-      std::uint32_t* row = image_.pixels + static_cast<std::ptrdiff_t>(y) * image_.pitch;
-      std::fill(row + area.x0, row + area.x1, background_);
+    const auto t = static_cast<std::size_t>(dirty_[static_cast<std::size_t>(i)]);
+    const raster::ClipRect area = area_of(static_cast<int>(t));
+    const std::vector<int>& list = tiles_[t];
+    const std::size_t n = list.size();
+    // prefix[k]: the hash of the tile's first k + 1 shapes over its background. `same` of them are
+    // the ones the tile began with when it was last drawn.
+    std::vector<std::uint64_t>& prefix = prefixes_[t];
+    std::size_t same = 0;
+    std::uint64_t h = background_ ^ kEmptyTile;
+    for (std::size_t k = 0; k < n; ++k) {
+      h = (h ^ shapes_[static_cast<std::size_t>(list[k])].hash) * 0x100000001B3ull + 1;
+      if (same == k && k < prefix.size() && prefix[k] == h) ++same;
+      if (k < prefix.size())
+        prefix[k] = h;
+      else
+        prefix.push_back(h);
     }
-    for (const int s : tiles_[static_cast<std::size_t>(t)])
-      raster::draw_shape(image_, shapes_[static_cast<std::size_t>(s)], area);
+    prefix.resize(n);
+    std::size_t from = 0;
+    Kept& kept = kept_[t];
+    if (kept.count > 0 && kept.count <= n && prefix[kept.count - 1] == kept.hash && !snapshot_.empty()) {
+      copy_area(snapshot_.data(), image_.w, image_.pixels, image_.pitch, area);
+      from = kept.count;
+    } else {
+      kept = {};
+      for (int y = area.y0; y < area.y1; ++y) {
+        std::uint32_t* row = image_.pixels + static_cast<std::ptrdiff_t>(y) * image_.pitch;
+        std::fill(row + area.x0, row + area.x1, background_);
+      }
+    }
+    for (std::size_t k = from; k < n; ++k) {
+      raster::draw_shape(image_, shapes_[static_cast<std::size_t>(list[k])], area);
+      if (k + 1 == same && same > from) {  // the unchanged bottom is drawn: keep a copy for the next frame
+        copy_area(image_.pixels, image_.pitch, snapshot_.data(), image_.w, area);
+        kept = {prefix[k], same};
+      }
+    }
+  }
+
+  // The area's pixels from one picture into another of the same size (rows `from_pitch` and `to_pitch`
+  // pixels apart).
+  static void copy_area(const std::uint32_t* from, int from_pitch, std::uint32_t* to, int to_pitch,
+                        const raster::ClipRect& area) {
+    for (int y = area.y0; y < area.y1; ++y)
+      std::copy(from + static_cast<std::ptrdiff_t>(y) * from_pitch + area.x0,
+                from + static_cast<std::ptrdiff_t>(y) * from_pitch + area.x1,
+                to + static_cast<std::ptrdiff_t>(y) * to_pitch + area.x0);
   }
 
   raster::Image image_;
@@ -106,6 +157,15 @@ class Tiles {
   std::vector<std::uint64_t> hashes_, drawn_;
   std::vector<int> dirty_;
   int columns_ = 0, drawn_w_ = 0, drawn_h_ = 0;
+  // For each tile: the hashes of its shapes' prefixes when it was last drawn, and which prefix the
+  // snapshot holds the pixels of (count 0: none).
+  struct Kept {
+    std::uint64_t hash = 0;
+    std::size_t count = 0;
+  };
+  std::vector<std::vector<std::uint64_t>> prefixes_;
+  std::vector<Kept> kept_;
+  std::vector<std::uint32_t> snapshot_;  // image-sized; each tile's copy in its own area
 };
 
 class SoftwareBackend final : public Backend {

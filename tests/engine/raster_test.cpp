@@ -94,14 +94,16 @@ TEST(Raster, EveryBlendIsExactForSolidsAndPictures) {
   }
 }
 
-// A picture with transparent margins and holes, opaque and translucent texels (plain ARGB).
-std::vector<std::uint32_t> mixed_texels(int w, int h) {
+// A picture with transparent margins (unless told not) and holes, opaque and translucent texels (plain
+// ARGB).
+std::vector<std::uint32_t> mixed_texels(int w, int h, bool margins = true) {
   std::vector<std::uint32_t> t(static_cast<std::size_t>(w * h));
   std::uint32_t seed = 12345;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       seed = seed * 1664525u + 1013904223u;
-      const bool margin = x < 3 || y < 2 || x >= w - 4 || y >= h - 3 || (x / 5 + y / 4) % 4 == 0;
+      const bool margin = margins ? x < 3 || y < 2 || x >= w - 4 || y >= h - 3 || (x / 5 + y / 4) % 4 == 0
+                                  : (x + 2 * y) % 7 == 3;
       const std::uint32_t a = margin ? 0 : ((seed >> 28) < 8 ? 255 : (seed >> 24));
       t[static_cast<std::size_t>(y * w + x)] = (a << 24) | (seed & 0xFFFFFFu);
     }
@@ -110,10 +112,19 @@ std::vector<std::uint32_t> mixed_texels(int w, int h) {
 
 // The vector forms of a span (four pixels a step, two, one near the picture's edges) give the same
 // pixels: a rotated, scaled and clipped picture in every blend and tint, drawn both ways.
+// Pictures of several sizes (the smallest that the vector forms clamp, and one they leave alone), mapped
+// inside their edges and far past them.
 TEST(Raster, VectorFormsDrawTheSamePixels) {
   if (!raster::use_avx2(true)) GTEST_SKIP() << "no AVX2 here";
-  const int tw = 37, th = 29;
-  const std::vector<std::uint32_t> texels = mixed_texels(tw, th);
+  struct Mapping {
+    int tw, th;
+    bool margins;    // transparent
+    float from, to;  // texel coordinates at the quad's corners
+  };
+  for (const Mapping m : {Mapping{37, 29, true, 0, 1}, Mapping{37, 29, false, 0, 1}, Mapping{37, 29, false, -0.6f, 1.5f},
+                          Mapping{2, 2, false, -0.3f, 1.2f}, Mapping{1, 5, false, 0, 1}}) {
+  const int tw = m.tw, th = m.th;
+  const std::vector<std::uint32_t> texels = mixed_texels(tw, th, m.margins);
   const Picture pic = engine::render::make_picture(texels.data(), tw, th, tw);
   const std::uint32_t tints[] = {0xFFFFFFFFu, 0x80808080u, 0xC0402010u};
   const BlendMode modes[] = {BlendMode::Normal, BlendMode::Add, BlendMode::Multiply, BlendMode::Screen};
@@ -121,7 +132,8 @@ TEST(Raster, VectorFormsDrawTheSamePixels) {
     for (const double scale : {0.7, 1.0, 3.3}) {
       for (const std::uint32_t tint : tints) {
         for (const BlendMode mode : modes) {
-          SCOPED_TRACE(std::string(engine::blend_name(mode)) + " turn " + std::to_string(turn) + " scale " +
+          SCOPED_TRACE(std::to_string(tw) + "x" + std::to_string(th) + " from " + std::to_string(m.from) + " " +
+                       std::string(engine::blend_name(mode)) + " turn " + std::to_string(turn) + " scale " +
                        std::to_string(scale) + " tint " + std::to_string(tint));
           const auto a = static_cast<std::uint8_t>(tint >> 24), r = static_cast<std::uint8_t>(tint >> 16),
                      g = static_cast<std::uint8_t>(tint >> 8), b = static_cast<std::uint8_t>(tint);
@@ -131,7 +143,13 @@ TEST(Raster, VectorFormsDrawTheSamePixels) {
             return Vertex{static_cast<float>(80 + x * c - y * s), static_cast<float>(70 + x * s + y * c), r, g, b, a,
                           static_cast<float>(u), static_cast<float>(v)};
           };
-          const Vertex v[4] = {corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)};
+          const auto mapped = [&](double u, double v) {
+            Vertex out = corner(u, v);
+            out.u = m.from + (m.to - m.from) * out.u;
+            out.v = m.from + (m.to - m.from) * out.v;
+            return out;
+          };
+          const Vertex v[4] = {mapped(0, 0), mapped(1, 0), mapped(1, 1), mapped(0, 1)};
           const int idx[6] = {0, 1, 2, 0, 2, 3};
           Target wide(160, 140, 0), narrow(160, 140, 0);
           for (std::size_t i = 0; i < wide.pixels.size(); ++i)
@@ -147,6 +165,7 @@ TEST(Raster, VectorFormsDrawTheSamePixels) {
         }
       }
     }
+  }
   }
   raster::use_avx2(true);
 }
@@ -235,6 +254,21 @@ TEST(Raster, AShapeHidesWhatLiesBelowOnlyWhereNothingShows) {
   EXPECT_FALSE(raster::hides_below(shapes[0], {20, 10, 36, 18}));  // the rim and beyond
 }
 
+// Rows of the two backends' screens (w x h) that differ.
+int differing_rows(engine::render::Backend& a_backend, engine::render::Backend& b_backend, int w, int h) {
+  SDL_Surface* a = a_backend.read_screen();
+  SDL_Surface* b = b_backend.read_screen();
+  if (!a || !b) return -1;
+  int differ = 0;
+  for (int y = 0; y < h; ++y)
+    differ += std::memcmp(static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch,
+                          static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch,
+                          static_cast<std::size_t>(w) * 4) != 0;
+  SDL_FreeSurface(a);
+  SDL_FreeSurface(b);
+  return differ;
+}
+
 // Frame after frame, a screen that keeps the tiles nothing changed in is the screen drawn anew.
 TEST(Raster, KeptTilesUnderAnOpaqueCoverMatchAFreshDrawing) {
   const std::vector<std::uint32_t> mixed = mixed_texels(37, 29);
@@ -248,16 +282,46 @@ TEST(Raster, KeptTilesUnderAnOpaqueCoverMatchAFreshDrawing) {
     auto fresh = engine::render::make_software_backend({true, "", 300, 200}, nullptr);
     kept->draw(list);
     fresh->draw(list);
-    SDL_Surface* a = kept->read_screen();
-    SDL_Surface* b = fresh->read_screen();
-    ASSERT_TRUE(a && b);
-    int differ = 0;
-    for (int y = 0; y < 200; ++y)
-      differ += std::memcmp(static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch,
-                            static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch, 300 * 4) != 0;
-    SDL_FreeSurface(a);
-    SDL_FreeSurface(b);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(differing_rows(*kept, *fresh, 300, 200), 0);
+  }
+}
+
+// Translucent shapes that drift over a still bottom, frame after frame, while the bottom changes,
+// grows, shrinks and comes back: the screen that starts each changed tile from its kept bottom is the
+// screen drawn anew.
+TEST(Raster, TilesStartedFromTheirStillBottomMatchAFreshDrawing) {
+  const std::vector<std::uint32_t> mixed = mixed_texels(37, 29);
+  const Picture translucent = engine::render::make_picture(mixed.data(), 37, 29, 37);
+  const Picture cover = cover_picture();
+  struct Frame {
+    double bottom_turn;  // of the bottom's second shape
+    bool extra;          // a shape more inside the bottom
+    int drifting;        // how many translucent shapes drift over it
+    double drift;        // how far they have come
+  };
+  const Frame frames[] = {
+      {0, false, 3, 0},    {0, false, 3, 4},     {0, false, 3, 9},  // the bottom kept, then used
+      {0.3, false, 3, 12}, {0.3, false, 3, 15},                     // the bottom changes
+      {0.3, true, 3, 15},  {0.3, true, 0, 0},                       // it grows; nothing drifts over it
+      {0.3, false, 2, 20}, {0, false, 3, 9},                        // shrinks; as before
+  };
+  auto kept = engine::render::make_software_backend({true, "", 300, 200}, nullptr);
+  ASSERT_TRUE(kept);
+  for (std::size_t f = 0; f < std::size(frames); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const Frame& frame = frames[f];
+    engine::render::DrawList list;
+    add_quad(list, &cover, 150, 100, 280, 190, 0, 0xFFFFFFFFu);
+    add_quad(list, &translucent, 120, 90, 180, 150, frame.bottom_turn, 0xFFFFFFFFu);
+    if (frame.extra) add_quad(list, nullptr, 200, 140, 70, 50, 0.1, 0x80400020u);
+    add_quad(list, &translucent, 210, 80, 90, 60, 0.4, 0xC0C0C0C0u);
+    for (int i = 0; i < frame.drifting; ++i)
+      add_quad(list, &translucent, 60 + 70 * i + frame.drift, 60 + 30 * i + 0.5 * frame.drift, 120, 90,
+               0.2 * i + 0.01 * frame.drift, 0x90909090u);
+    auto fresh = engine::render::make_software_backend({true, "", 300, 200}, nullptr);
+    kept->draw(list);
+    fresh->draw(list);
+    EXPECT_EQ(differing_rows(*kept, *fresh, 300, 200), 0);
   }
 }
 
