@@ -8,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/render/png_reader.hpp"
+
 namespace engine::render {
 
 namespace fs = std::filesystem;
@@ -82,6 +84,12 @@ std::unique_ptr<std::uint32_t[]> byte_rows_to_argb(const SDL_Surface& s) {
 }
 
 std::shared_ptr<const Picture> load_picture(const std::string& path, std::string& reason) {
+  Picture png;
+  switch (read_png(path, kMaxPictureSide, png, reason)) {
+    case PngRead::Done: return std::make_shared<const Picture>(std::move(png));
+    case PngRead::Failed: return nullptr;
+    case PngRead::NotHere: break;  // JPEG, interlaced PNG: SDL_image's decoders
+  }
   SDL_Surface* loaded = IMG_Load(path.c_str());
   if (!loaded) {
     reason = IMG_GetError();
