@@ -1,7 +1,8 @@
 #pragma once
 // The engine's content configuration: a 320x480 portrait content area, letterboxed, 60 frames per
-// second, "-hd" pictures from a display scale of 1.75.
+// second, "-hd" pictures from a display scale of 1.75; the first menu's pictures decoded from the start.
 #include "engine/runtime.hpp"
+#include "game/scenes.hpp"
 
 namespace app::config {
 
@@ -19,6 +20,7 @@ inline void apply(engine::RuntimeConfig& c) {
   c.fps = fps;
   c.hdSuffix = image_suffix;
   c.hdScale = image_suffix_scale;
+  c.startPictures = game::first_scene_pictures();  // decoding while the runtime and the game start
 }
 
 }  // namespace app::config

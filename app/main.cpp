@@ -26,9 +26,6 @@ std::string start_banner(const App& app) {
 
 void main(App& app, const StartOptions& options) {
   engine::Runtime& rt = app.rt;
-  // The first menu's pictures decode on helper threads while the rest starts up.
-  game::prefetch_first_scene(app);
-
   native::hide_status_bar(rt);
   app.pimvel_settings = std::make_unique<const Settings>(
       make_settings(options.targetPlatform, rt.device().platform, rt.device().apiLevel, options.debug));

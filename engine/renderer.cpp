@@ -191,10 +191,6 @@ bool Renderer::image_size(const std::string& file, Dir dir, int& w, int& h) {
   return true;
 }
 
-void Renderer::prefetch(const std::string& file, Dir dir) {
-  if (const auto path = impl_->files.path(file, dir)) impl_->cache.prefetch(path->string());
-}
-
 void Renderer::report_missing(const std::string& image, Dir dir) {
   impl_->warn_once("missing " + image + dir_name(dir),
                    std::string("RENDERER: no picture ") + image + " in the " + dir_name(dir));

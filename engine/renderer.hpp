@@ -40,9 +40,6 @@ class Renderer {
   // Pixel size of a picture file in `dir` (false when it cannot be read), from its header; the picture
   // is decoded in the background meanwhile. A file changed on disk since it was first read is read again.
   bool image_size(const std::string& file, Dir dir, int& w, int& h);
-  // Starts decoding a picture file in `dir` in the background before anything shows it; says nothing
-  // when it cannot be read (whatever shows it later does).
-  void prefetch(const std::string& file, Dir dir);
   // Says (once per name) that a picture asked for does not exist.
   void report_missing(const std::string& image, Dir dir);
   // Measures a text with its font, size and wrap width (content units).

@@ -98,6 +98,7 @@ Runtime::Runtime(RuntimeConfig config)
     files_ = std::make_unique<Files>(config_.resourceDir, config_.documentsDir, config_.temporaryDir,
                                      config_.hdSuffix);
     files_->set_log([this](const std::string& line) { log(line); });
+    prefetch_images(config_.startPictures);
     files_->remove_stale_temporaries();
     // Test-only: the kill-at-any-moment test learns from this log what the game may have written.
     if (const char* write_log = std::getenv("SALON_WRITE_LOG"); write_log && *write_log)

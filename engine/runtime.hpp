@@ -46,6 +46,9 @@ struct RuntimeConfig {
   int fps = 60;
   double hdScale = 1.75;
   std::string hdSuffix = "-hd";
+  // Resource pictures (the first scene's) whose decoding starts on helper threads the moment the
+  // runtime has its files, ahead of the rest of the start-up.
+  std::vector<std::string> startPictures;
 
   // The device screen in pixels. 0 x 0 in a window: fit the display.
   int screenWidth = 640, screenHeight = 960;

@@ -3,6 +3,7 @@
 
 #include "engine/events.hpp"
 #include "engine/files.hpp"
+#include "engine/render/picture_cache.hpp"
 #include "engine/renderer.hpp"
 #include "engine/runtime.hpp"
 #include "engine/system.hpp"
@@ -75,7 +76,8 @@ std::optional<Runtime::ResolvedImage> Runtime::resolve_image(const std::string& 
 
 void Runtime::prefetch_images(const std::vector<std::string>& images, Dir dir) {
   for (const std::string& image : images)
-    if (const auto chosen = files_->image_file(image, dir, use_hd())) renderer_->prefetch(*chosen, dir);
+    if (const auto chosen = files_->image_file(image, dir, use_hd()))
+      if (const auto path = files_->path(*chosen, dir)) render::PictureCache::shared().prefetch(path->string());
 }
 
 std::shared_ptr<ImageRect> Runtime::newImageRect(Group* parent, const std::string& image, double w, double h,

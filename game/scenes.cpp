@@ -24,6 +24,6 @@ void register_scenes(app::App& app) {
                         {kSalonBackground, kSalonOverlay, kSalonLight, kSalonChair});
 }
 
-void prefetch_first_scene(app::App& app) { app.rt.prefetch_images(kMenuPictures); }
+const std::vector<std::string>& first_scene_pictures() { return kMenuPictures; }
 
 }  // namespace game

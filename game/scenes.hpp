@@ -1,6 +1,9 @@
 #pragma once
 // The game's scenes by name: "menu", "choose_menu" and "game", and their largest pictures, which are
 // decoded ahead of a change to the scene that shows them.
+#include <string>
+#include <vector>
+
 namespace app {
 struct App;
 }
@@ -8,8 +11,8 @@ struct App;
 namespace game {
 
 void register_scenes(app::App& app);
-// Starts decoding the first menu's pictures, before the scenes are registered.
-void prefetch_first_scene(app::App& app);
+// The first menu's largest pictures, for the runtime to start decoding as it starts.
+const std::vector<std::string>& first_scene_pictures();
 
 inline constexpr const char* kMenuBackground = "menu/bg.png";
 inline constexpr const char* kMenuStripBackground = "menu/crosspromotion_bg.png";

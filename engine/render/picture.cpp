@@ -10,8 +10,19 @@ namespace {
 std::atomic<std::uint64_t> next_id{1};
 
 // Gives a picture whose texels are in place a fresh id and its visible boxes.
-void finish_picture(Picture& p) {
+void finish_picture(Picture& p, bool opaque = false) {
   p.id = next_id.fetch_add(1, std::memory_order_relaxed);
+  if (opaque && p.w > 0 && p.h > 0) {
+    const std::size_t bands = static_cast<std::size_t>((p.h + Picture::kBandRows - 1) / Picture::kBandRows);
+    p.x0 = p.y0 = 0;
+    p.x1 = p.w;
+    p.y1 = p.h;
+    p.band_x0.assign(bands, 0);
+    p.band_x1.assign(bands, static_cast<std::uint16_t>(p.w));
+    p.band_opaque_x0 = p.band_x0;
+    p.band_opaque_x1 = p.band_x1;
+    return;
+  }
   p.x0 = p.w;
   p.y0 = p.h;
   p.x1 = p.y1 = 0;
@@ -81,13 +92,13 @@ Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch) {
   return p;
 }
 
-Picture make_premultiplied_picture(std::vector<std::uint32_t> pixels, int w, int h) {
+Picture make_premultiplied_picture(std::vector<std::uint32_t> pixels, int w, int h, bool opaque) {
   Picture p;
   p.w = std::max(0, w);
   p.h = std::max(0, h);
   pixels.resize(static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h));
   p.pixels = std::move(pixels);
-  finish_picture(p);
+  finish_picture(p, opaque);
   return p;
 }
 

@@ -29,6 +29,7 @@ struct Picture {
 // picture with a fresh id and its visible box.
 Picture make_picture(const std::uint32_t* argb, int w, int h, int pitch);
 // Takes w x h premultiplied ARGB texels as they are: a new picture with a fresh id and its visible box.
-Picture make_premultiplied_picture(std::vector<std::uint32_t> pixels, int w, int h);
+// `opaque` says every texel is opaque (a picture without alpha), which spares the scan for the boxes.
+Picture make_premultiplied_picture(std::vector<std::uint32_t> pixels, int w, int h, bool opaque = false);
 
 }  // namespace engine::render

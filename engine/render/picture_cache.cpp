@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <system_error>
+
+#include "engine/render/png_reader.hpp"
 
 namespace engine::render {
 
@@ -48,17 +51,16 @@ bool jpeg_size(std::ifstream& in, PictureSize& size) {
 }
 
 struct Stamp {
-  fs::file_time_type time{};
-  std::uintmax_t size = 0;
+  std::int64_t seconds = 0, nanoseconds = 0;
+  std::int64_t size = -1;  // -1: no such file
   bool operator==(const Stamp&) const = default;
 };
 
+// The file's change time and size in one system call: every lookup of a picture makes it.
 Stamp stamp_of(const std::string& path) {
-  std::error_code ec;
-  Stamp s;
-  s.time = fs::last_write_time(path, ec);
-  s.size = fs::file_size(path, ec);
-  return s;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
 }
 
 // The decoder gives most pictures as RGB or RGBA bytes: those become ARGB words here in one pass, a
@@ -82,6 +84,12 @@ std::unique_ptr<std::uint32_t[]> byte_rows_to_argb(const SDL_Surface& s) {
 }
 
 std::shared_ptr<const Picture> load_picture(const std::string& path, std::string& reason) {
+  Picture png;
+  switch (read_png(path, kMaxPictureSide, png, reason)) {
+    case PngRead::Done: return std::make_shared<const Picture>(std::move(png));
+    case PngRead::Failed: return nullptr;
+    case PngRead::NotHere: break;  // JPEG, interlaced PNG: SDL_image's decoders
+  }
   SDL_Surface* loaded = IMG_Load(path.c_str());
   if (!loaded) {
     reason = IMG_GetError();

@@ -272,3 +272,24 @@ TEST_F(ScenePrefetch, OfMissingOrBrokenPicturesIsHarmless) {
 }
 
 }  // namespace
+
+// The runtime's start pictures are decoded on helpers from its construction, once, and the first scene
+// finds them ready; a missing or broken one is passed over without a word until something shows it.
+TEST(StartPictures, AreDecodedOnceFromTheStartAndFoundReady) {
+  PictureCache& cache = PictureCache::shared();
+  const std::uint64_t before = cache.decodes();
+  engine_test::Headless headless([](engine::RuntimeConfig& c) {
+    ASSERT_TRUE(engine_test::write_png(c.resourceDir / "images/first.png", 40, 30, engine_test::Rgba{200, 40, 9}));
+    std::ofstream(c.resourceDir / "images/torn.png") << "\x89PNG\r\n\x1A\n" << std::string(40, 'x');
+    c.startPictures = {"images/first.png", "images/absent.png", "images/torn.png"};
+  });
+  std::vector<std::string> lines;
+  headless->set_log_sink([&lines](const std::string& line) { lines.push_back(line); });
+  for (int i = 0; i < 400 && cache.decodes() < before + 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(cache.decodes(), before + 1);  // the torn one fails at its header, never decoded
+  ASSERT_TRUE(headless->newImage(&headless->stage(), "images/first.png"));
+  headless->renderer().build_draw_list(headless->stage());
+  EXPECT_EQ(headless->renderer().draw_list_size(), 1u);
+  EXPECT_EQ(cache.decodes(), before + 1);
+  EXPECT_TRUE(lines.empty());
+}
