@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/database.hpp"
 #include "app/load_save.hpp"
@@ -63,14 +64,20 @@ inline void expect_options_decode(Harness& h) {
 // is: JSON files (and the house ads' cached templates, named without an extension) as JSON, the
 // text-record files (".data", ".dat", ".txt") as JSON or some records, the analytics log as JSON
 // lines, pictures as pictures. A file of any other kind is reported, since the game writes none.
-inline void expect_state_files_decode(Harness& h) {
+// Gives the names of the files looked at.
+inline std::vector<std::string> expect_state_files_decode(Harness& h) {
   namespace fs = std::filesystem;
+  std::vector<std::string> names;
   std::error_code ec;
   for (const auto& e : fs::recursive_directory_iterator(h.documents(), ec)) {
     if (!e.is_regular_file()) continue;
     const std::string ext = e.path().extension().string(), name = e.path().lexically_relative(h.documents());
+    names.push_back(name);
     const auto text = read_file(e.path());
-    ASSERT_TRUE(text) << name;
+    if (!text) {
+      ADD_FAILURE() << "cannot read " << name;
+      continue;
+    }
     if (ext == ".json" || ext.empty()) {
       EXPECT_TRUE(engine::json_decode(*text)) << name << ": " << engine::excerpt(*text, 200);
     } else if (ext == ".data" || ext == ".dat" || ext == ".txt") {
@@ -90,6 +97,7 @@ inline void expect_state_files_decode(Harness& h) {
     }
   }
   EXPECT_FALSE(ec) << ec.message();
+  return names;
 }
 
 }  // namespace scenario

@@ -389,7 +389,15 @@ TEST(Stress, RandomPlayOverEverySceneLeavesNothingBroken) {
     EXPECT_LE(endless_timers(h), baseline);
     expect_session_decodes(h);
     expect_options_decode(h);
-    expect_state_files_decode(h);
+    const std::vector<std::string> files = expect_state_files_decode(h);
+    std::string listed;
+    for (const std::string& name : files) listed += " " + name;
+    std::printf("[ stress ] seed %llu: state files looked at:%s\n", static_cast<unsigned long long>(seed),
+                listed.c_str());
+    if (o.target == "play" || o.target == "itunes") {  // the builds that show ads: their data was among them
+      for (const char* file : {"lib_ads_data.json", "lib_ads_settings.json"})
+        EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file;
+    }
 
     std::string scenes;
     for (const auto& [name, frames] : counts.events_in) scenes += " " + name + ":" + std::to_string(frames);
