@@ -63,9 +63,15 @@ TTF_Font* TextCache::font(const std::string& name, int pixel_size) {
 }
 
 TextCache::Entry& TextCache::entry(const Text& t, double scale) {
-  auto& slot = texts_[&t];
-  if (!slot) slot = std::make_unique<Entry>();
-  Entry& e = *slot;
+  auto it = texts_.find(&t);
+  if (it == texts_.end()) {
+    if (texts_.size() >= evict_at_) {
+      evict();
+      evict_at_ = std::max(kFirstEviction, 2 * texts_.size());
+    }
+    it = texts_.emplace(&t, std::make_unique<Entry>()).first;
+  }
+  Entry& e = *it->second;
   const int px = std::max(1, static_cast<int>(std::lround(t.fontSize() * scale)));
   const int wrap = t.wrapWidth() > 0 ? std::max(1, static_cast<int>(std::lround(t.wrapWidth() * scale))) : 0;
   const bool same_owner = !e.owner.expired() && e.owner.lock().get() == &t;

@@ -31,8 +31,10 @@ class TextCache {
   void measure(Text& text, double scale);
   void measure(BitmapText& text);
   const BitmapFont& bitmap_font(const std::string& name);
-  // Drops the pictures of texts that are gone.
+  // Drops the pictures of texts that are gone. Each drawn frame does; without drawing (headless runs,
+  // a suspended window) the cache does it itself whenever it has doubled since the last time.
   void evict();
+  std::size_t size() const { return texts_.size(); }  // texts held
 
  private:
   struct Entry;
@@ -45,6 +47,8 @@ class TextCache {
   std::set<std::string> warned_;
   std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
   std::unordered_map<const DisplayObject*, std::unique_ptr<Entry>> texts_;
+  std::size_t evict_at_ = kFirstEviction;
+  static constexpr std::size_t kFirstEviction = 256;
   std::unordered_map<std::string, BitmapFont> bitmap_fonts_;
 };
 

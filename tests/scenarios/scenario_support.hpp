@@ -7,11 +7,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/database.hpp"
 #include "app/load_save.hpp"
 #include "engine/json.hpp"
 #include "engine/runtime.hpp"
+#include "tests/engine/pictures.hpp"
 #include "tests/support/harness.hpp"
 
 namespace scenario {
@@ -56,6 +58,46 @@ inline void expect_options_decode(Harness& h) {
   ASSERT_TRUE(value.isObject()) << *text;
   EXPECT_TRUE(value["rate_dialog_choice"].isNumeric()) << *text;
   EXPECT_TRUE(value["rate_dialog_first_show_date"].isNumeric()) << *text;
+}
+
+// Every file the game keeps in its documents directory, the caches' among them, still reads as what it
+// is: JSON files (and the house ads' cached templates, named without an extension) as JSON, the
+// text-record files (".data", ".dat", ".txt") as JSON or some records, the analytics log as JSON
+// lines, pictures as pictures. A file of any other kind is reported, since the game writes none.
+// Gives the names of the files looked at.
+inline std::vector<std::string> expect_state_files_decode(Harness& h) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(h.documents(), ec)) {
+    if (!e.is_regular_file()) continue;
+    const std::string ext = e.path().extension().string(), name = e.path().lexically_relative(h.documents());
+    names.push_back(name);
+    const auto text = read_file(e.path());
+    if (!text) {
+      ADD_FAILURE() << "cannot read " << name;
+      continue;
+    }
+    if (ext == ".json" || ext.empty()) {
+      EXPECT_TRUE(engine::json_decode(*text)) << name << ": " << engine::excerpt(*text, 200);
+    } else if (ext == ".data" || ext == ".dat" || ext == ".txt") {
+      const engine::Value records = app::load_save::decode(*text);  // garbage reads as no records
+      const bool readable = engine::json_decode(*text) || (app::is_table(records) && !records.empty());
+      EXPECT_TRUE(readable) << name << ": " << engine::excerpt(*text, 200);
+    } else if (ext == ".log") {
+      for (const std::string& line : app::string_split(*text, "\n")) {
+        if (!line.empty()) {
+          EXPECT_TRUE(engine::json_decode(line)) << name << ": " << engine::excerpt(line, 200);
+        }
+      }
+    } else if (ext == ".png" || ext == ".jpg") {
+      EXPECT_TRUE(engine_test::Picture(e.path()).ok()) << name;
+    } else {
+      ADD_FAILURE() << "a file of no known kind: " << name;
+    }
+  }
+  EXPECT_FALSE(ec) << ec.message();
+  return names;
 }
 
 }  // namespace scenario

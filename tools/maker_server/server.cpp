@@ -370,6 +370,11 @@ std::vector<RequestRecord> Server::requests() const {
   return impl_->requests;
 }
 
+std::vector<RequestRecord> Server::take_requests() {
+  std::lock_guard lock(impl_->mutex);
+  return std::exchange(impl_->requests, {});
+}
+
 std::vector<RequestRecord> Server::requests(const std::string& path) const {
   std::vector<RequestRecord> out;
   for (auto& r : requests())

@@ -84,6 +84,8 @@ class Server {
   std::vector<RequestRecord> requests() const;
   // The requests of one path, in their order.
   std::vector<RequestRecord> requests(const std::string& path) const;
+  // The requests so far, forgotten here: a long run's record does not grow without end.
+  std::vector<RequestRecord> take_requests();
 
  private:
   struct Impl;
