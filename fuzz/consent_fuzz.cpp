@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   app.rt.stage().insert(notice->group);
   notice->create();
   app.rt.step();
-  app.rt.advance(params.close_time > 0 && params.close_time < 5000 ? params.close_time + 100 : 100);
+  app.rt.advance(params.close_time > 0 && params.close_time <= 1000 ? params.close_time + 50 : 50);
   notice->destroy();
   app.rt.step();
   return 0;

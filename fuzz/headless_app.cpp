@@ -1,22 +1,43 @@
 #include "fuzz/headless_app.hpp"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "app/config.hpp"
 #include "app/settings.hpp"
 #include "app/utils.hpp"
 #include "engine/audio.hpp"
 #include "engine/system.hpp"
-#include "tests/support/temp_dir.hpp"
 
 namespace fuzzing {
 
 namespace {
 
+// The process's folder, in memory where the system offers that: every save of the game syncs its file
+// to disk, which would otherwise cost more than the whole rest of an input.
+struct TempFolder {
+  std::filesystem::path path;
+  TempFolder() {
+    std::error_code ec;
+    const std::filesystem::path root =
+        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (root / "salon-fuzz-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
+    path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 struct Process {
-  testing_support::TempDir temp;
-  std::filesystem::path documents = temp.path() / "documents", resources = temp.path() / "resources";
+  TempFolder temp;
+  std::filesystem::path documents = temp.path / "documents", resources = temp.path / "resources";
   std::unique_ptr<engine::Runtime> runtime;
   std::unique_ptr<app::App> app;
 
@@ -30,7 +51,7 @@ struct Process {
     c.screenHeight = 960;
     c.resourceDir = resources;
     c.documentsDir = documents;
-    c.temporaryDir = temp.path();
+    c.temporaryDir = temp.path;
     c.picturesDir = documents / "Pictures";
     c.device = engine::DeviceProfile::for_target("play");
     c.seed = 7;
