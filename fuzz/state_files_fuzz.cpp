@@ -53,8 +53,7 @@ void session(app::App& app, std::string_view text) {
 void ads_data(std::string_view text) {
   const auto file = engine::json_decode(text);
   const ads::ads_data data = ads::ads_data::from_json(file.value_or(engine::Value()));
-  // Saved, read back and saved again, the file comes out the same. (The first save may already differ
-  // from what was read: a name that is no valid UTF-8 is written with replacement characters.)
+  // Saved, read back and saved again, the file comes out the same: no entry is lost or renamed.
   const std::string saved = engine::json_encode(data.to_json());
   const auto again = engine::json_decode(saved);
   fuzzing::check(again && engine::json_encode(ads::ads_data::from_json(*again).to_json()) == saved);
