@@ -65,6 +65,9 @@ Value with_whole_numbers(const Value& value) {
 std::string json_encode(const Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
+  // Texts go out byte for byte, so what was read is written back as it was: escaping would turn bytes
+  // that are no valid UTF-8 into other characters, and could make two names one.
+  builder["emitUTF8"] = true;
   return Json::writeString(builder, with_whole_numbers(value));
 }
 

@@ -62,7 +62,7 @@ void PermissionPopup::requestAppPermission(PermissionRequest request, Permission
   const std::string group = permission_group(request.appPermission);
   const std::string subject = group.empty() ? request.appPermission : group;
   std::weak_ptr<State> weak = state_;
-  auto holder = std::make_shared<engine::AlertId>(0);
+  auto holder = std::make_shared<engine::AlertId>();  // none yet
   const engine::AlertId alert =
       state_->runtime.alerts().show("Permission", "Allow this app to use " + subject + "?", {"Deny", "Allow"},
                                     [weak, holder](int index) {

@@ -193,6 +193,18 @@ void LibGdprNotice::enterFrame() {
   if (notice && notice->group) notice->group->toFront();
 }
 
+NoticeParams notice_params(const engine::Value& answer, const std::string& default_privacy) {
+  NoticeParams params;
+  params.text = engine::to_text(answer["t"]);
+  params.close_time = engine::to_number(answer["ttc"]).value_or(0);
+  params.y_offset = engine::to_number(answer["y"]).value_or(0);
+  const engine::Value& pp = answer["pp"];
+  // Only a web address opens from the notice; anything else leads to our own privacy page.
+  params.privacy_address = pp.isString() && is_http_url(pp.asString()) ? pp.asString() : default_privacy;
+  params.notify = engine::to_number(answer["n"]).value_or(0) > 0;
+  return params;
+}
+
 void LibGdprNotice::listen_to_frames(bool on) {
   frame_listener_.reset();
   if (on) frame_listener_ = engine::own(app_.rt, app_.rt.addFrameListener([this](double) { enterFrame(); }));
@@ -214,15 +226,7 @@ void LibGdprNotice::on_answer(const engine::NetAnswer& answer) {
     save_marker();
     return;
   }
-  NoticeParams params;
-  params.text = t.asString();
-  params.close_time = engine::to_number((*body)["ttc"]).value_or(0);
-  params.y_offset = engine::to_number((*body)["y"]).value_or(0);
-  const engine::Value& pp = (*body)["pp"];
-  // Only a web address opens from the notice; anything else leads to our own privacy page.
-  params.privacy_address = pp.isString() && is_http_url(pp.asString()) ? pp.asString() : default_pp_;
-  params.notify = engine::to_number((*body)["n"]).value_or(0) > 0;
-  show(std::move(params));
+  show(notice_params(*body, default_pp_));
 }
 
 void LibGdprNotice::show(NoticeParams params) {

@@ -27,6 +27,10 @@ struct NoticeParams {
   bool notify = false;  // open and close pings
 };
 
+// The notice a consent answer (an object) asks for with its text `t`; the privacy page is `pp` only
+// when that is a web address, else `default_privacy`.
+NoticeParams notice_params(const engine::Value& answer, const std::string& default_privacy);
+
 // `consent_notice`: items "bg", "close_button" and "text_1" ... "text_<c>".
 class ConsentNotice : public app::SceneObject {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -78,6 +79,20 @@ TEST(JsonEncode, CompactWithWholeNumbersAsIntegers) {
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ((*back)["first_run"].asInt64(), 1700000000);
   EXPECT_TRUE((*back)["text"].isString());
+}
+
+// Saved state holds names and texts from servers as they arrived, valid UTF-8 or not: written and read
+// back, each comes out byte for byte, and two names never become one.
+TEST(JsonEncode, TextsAndNamesComeBackByteForByte) {
+  const std::string names[] = {"plain", "caf\xc3\xa9", "\xbe\xbe" "coi\xff", "\xbe\xfe" "coi\xff", "\xf1" "7999",
+                               std::string("nul\0inside", 10), "\xed\xa0\x80"};
+  Value v(Json::objectValue);
+  for (const std::string& name : names) v[name] = name;
+  const auto back = json_decode(json_encode(v));
+  ASSERT_TRUE(back.has_value());
+  const Value& read = *back;
+  EXPECT_EQ(read.size(), std::size(names));
+  for (const std::string& name : names) EXPECT_EQ(read[name].asString(), name) << engine::excerpt(name);
 }
 
 TEST(FormatNumber, UsesTheShortFourteenDigitForm) {
