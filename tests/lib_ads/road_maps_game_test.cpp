@@ -142,7 +142,7 @@ void run_cases(const std::string& store, const Names& networks, const std::vecto
         EXPECT_EQ(r.shows, Names{s.shown});
       }
       EXPECT_EQ(r.loads, s.loads);
-      if (testing::Test::HasFailure()) return;
+      if (testing::Test::HasFailure()) return;  // a step after a wrong one says nothing more
     }
   }
 }
@@ -175,7 +175,9 @@ TEST(RoadMaps, PlayCircles) {
                 // (`fpe`, the house was shown last); once Unity Ads was shown it is asked again.
                 {"the house network first, the next network failing",
                  {"pimvel", "unityads", "superawesome", "admob", "ironsource"},
-                 {{0, "pimvel", {"pimvel"}}, {0, "unityads", {"applovin", "unityads"}}, {10, "", {"applovin", "pimvel"}}}},
+                 {{0, "pimvel", {"pimvel"}},
+                  {0, "unityads", {"applovin", "unityads"}},
+                  {10, "", {"applovin", "pimvel"}}}},
             });
 }
 
@@ -190,7 +192,10 @@ TEST(RoadMaps, ItunesCircles) {
                  {{90, "", all}, {0, "unityads", {}}, {8, "", but_last}, {10, "", {"unityads"}}}},
                 {"all filling",
                  {"pimvel", "admob", "applovin", "unityads"},
-                 {{0, "pimvel", {"pimvel"}}, {0, "admob", {"admob"}}, {0, "pimvel", {"pimvel"}}, {10, "", {"applovin"}}}},
+                 {{0, "pimvel", {"pimvel"}},
+                  {0, "admob", {"admob"}},
+                  {0, "pimvel", {"pimvel"}},
+                  {10, "", {"applovin"}}}},
                 {"the house network first, the next network failing",
                  {"pimvel", "applovin", "unityads"},
                  {{0, "pimvel", {"pimvel"}}, {0, "applovin", {"admob", "applovin"}}, {10, "", {"admob", "pimvel"}}}},
