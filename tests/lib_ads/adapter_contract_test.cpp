@@ -341,8 +341,8 @@ adapter_case mytarget_case(std::string store) {
 }
 
 adapter_case adcolony_case(std::string store) {
-  adapter_case c = plugin_case(store == "play" ? "adcolony_plugin" : "adcolony_" + store + "_plugin", "adcolony",
-                               "AdColonyEvent", store, make<ads::lib_ads_adcolony>, kAdcolonyTable, kAdmobShows);
+  adapter_case c = plugin_case("adcolony_" + store + "_plugin", "adcolony", "AdColonyEvent", store,
+                               make<ads::lib_ads_adcolony>, kAdcolonyTable, kAdmobShows);
   c.system_calls = kNoSystemCalls;
   c.init_params = engine::Value(Json::objectValue);  // its plugin's init answer would set the test mode again
   c.unit_ids = {"sid"};  // loads name their zone
@@ -353,8 +353,8 @@ adapter_case adcolony_case(std::string store) {
 }
 
 adapter_case applovin_case(std::string store) {
-  adapter_case c = plugin_case(store == "play" ? "applovin_plugin" : "applovin_" + store + "_plugin", "applovin",
-                               "ApplovinEvent", store, make<ads::lib_ads_applovin>, kApplovinTable, kAdmobShows);
+  adapter_case c = plugin_case("applovin_" + store + "_plugin", "applovin", "ApplovinEvent", store,
+                               make<ads::lib_ads_applovin>, kApplovinTable, kAdmobShows);
   c.unit_ids = {};
   c.readiness_from_plugin = true;
   c.ignored = {{I, "opened"}, {V, "show_video_aborted"}, {V, "left_app"}, {"banner", "loaded"}};
@@ -371,8 +371,8 @@ adapter_case avocarrot_case() {
 }
 
 adapter_case inmobi_case(std::string store) {
-  adapter_case c = plugin_case(store == "play" ? "inmobi_plugin" : "inmobi_" + store + "_plugin", "inmobi",
-                               "InMobiEvent", store, make<ads::lib_ads_inmobi>, kInmobiTable, kAdmobShows);
+  adapter_case c = plugin_case("inmobi_" + store + "_plugin", "inmobi", "InMobiEvent", store, make<ads::lib_ads_inmobi>,
+                               kInmobiTable, kAdmobShows);
   c.system_calls = kNoSystemCalls;
   c.readiness_from_plugin = true;
   c.ignored = {{V, "left_app"}};
@@ -381,9 +381,8 @@ adapter_case inmobi_case(std::string store) {
 }
 
 adapter_case chartboost_case(std::string store) {
-  adapter_case c = plugin_case(store == "play" ? "chartboost_plugin" : "chartboost_" + store + "_plugin",
-                               "chartboost", "ChartboostEvent", store, make<ads::lib_ads_chartboost>,
-                               kChartboostTable, kAdmobShows);
+  adapter_case c = plugin_case("chartboost_" + store + "_plugin", "chartboost", "ChartboostEvent", store,
+                               make<ads::lib_ads_chartboost>, kChartboostTable, kAdmobShows);
   c.system_calls = kNoSystemCalls;
   c.unit_ids = {};
   c.readiness_from_plugin = true;
@@ -410,11 +409,11 @@ adapter_case chartboost_host_case() {
 // Fyber shows without asking first: a show with nothing loaded is its plugin's to report. Its plugin
 // serves Android with the enterprise plugins; the native library serves iOS and Android without them.
 adapter_case fyber_case(std::string label, std::string store, std::function<void(app::Settings&)> settings,
-                        std::map<std::string, std::vector<std::string>> system_calls) {
+                        bool host_library, std::map<std::string, std::vector<std::string>> system_calls) {
   adapter_case c = plugin_case(std::move(label), "fyber", "FyberEvent", store, make<ads::lib_ads_fyber>, kFyberTable,
                                {});
   c.settings = std::move(settings);
-  if (store == "itunes" || c.settings) c.calls = host_calls;
+  if (host_library) c.calls = host_calls;
   c.system_calls = std::move(system_calls);
   c.unit_ids = {};
   c.ignored = {{I, "opened"}, {I, "closed"}, {I, "clicked"}, {V, "clicked"}, {V, "left_app"}};
@@ -446,11 +445,11 @@ const std::vector<adapter_case> kCases = {
     chartboost_case("play"),
     chartboost_case("itunes"),
     chartboost_host_case(),
-    fyber_case("fyber_plugin", "play", nullptr,
+    fyber_case("fyber_plugin", "play", nullptr, false,
                {{"applicationExit", {"destroy_banner()"}}, {"applicationSuspend", {}}, {"applicationResume", {}}}),
-    fyber_case("fyber_itunes_host_library", "itunes", nullptr,
+    fyber_case("fyber_itunes_host_library", "itunes", nullptr, true,
                {{"applicationExit", {R"(Fyber("destroy_banner"))"}}, {"applicationSuspend", {}}}),
-    fyber_case("fyber_host_library", "play", without_enterprise_plugins,
+    fyber_case("fyber_host_library", "play", without_enterprise_plugins, true,
                {{"applicationExit", {R"(Fyber("destroy_banner"))"}}, {"applicationResume", {}}}),
     inmobi_case("play"),
     inmobi_case("itunes"),
