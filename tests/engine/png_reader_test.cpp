@@ -20,14 +20,14 @@ namespace fs = std::filesystem;
 using engine::render::Picture;
 using engine::render::PngRead;
 
-struct PngSpec {
+struct PngKind {
   int color_type, bit_depth;
   bool interlaced = false;
   bool with_trns = false;  // a transparent colour (palette: entry 1 half transparent, entry 2 clear)
 };
 
-// A 5 x 3 PNG of `spec` whose samples run through every value pattern the case needs.
-bool write_spec(const fs::path& file, const PngSpec& spec) {
+// A 5 x 3 PNG of `kind` whose samples run through every value pattern the case needs.
+bool write_png_of(const fs::path& file, const PngKind& kind) {
   std::FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -39,23 +39,23 @@ bool write_spec(const fs::path& file, const PngSpec& spec) {
   }
   png_init_io(png, f);
   constexpr int w = 5, h = 3;
-  png_set_IHDR(png, info, w, h, spec.bit_depth, spec.color_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, w, h, kind.bit_depth, kind.color_type,
+               kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (spec.color_type == PNG_COLOR_TYPE_PALETTE) {
+  if (kind.color_type == PNG_COLOR_TYPE_PALETTE) {
     const png_color palette[4] = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}, {90, 91, 92}};
     png_set_PLTE(png, info, palette, 4);
-    if (spec.with_trns) {
+    if (kind.with_trns) {
       const png_byte alpha[3] = {255, 128, 0};
       png_set_tRNS(png, info, alpha, 3, nullptr);
     }
-  } else if (spec.with_trns) {
+  } else if (kind.with_trns) {
     png_color_16 clear{};
     clear.red = clear.green = clear.blue = clear.gray = 3;  // samples equal to 3 are clear
     png_set_tRNS(png, info, nullptr, 0, &clear);
   }
   png_write_info(png, info);
-  const int channels = png_get_channels(png, info), bytes = spec.bit_depth == 16 ? 2 : 1;
+  const int channels = png_get_channels(png, info), bytes = kind.bit_depth == 16 ? 2 : 1;
   std::vector<png_byte> row(png_get_rowbytes(png, info) + 8);
   std::vector<png_bytep> rows;
   std::vector<std::vector<png_byte>> data(h, row);
@@ -63,15 +63,15 @@ bool write_spec(const fs::path& file, const PngSpec& spec) {
     std::fill(data[y].begin(), data[y].end(), 0);
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < channels; ++c) {
-        const int v = spec.color_type == PNG_COLOR_TYPE_PALETTE ? (x + y) % 4 : (x * 60 + y * 37 + c * 91) % 256;
+        const int v = kind.color_type == PNG_COLOR_TYPE_PALETTE ? (x + y) % 4 : (x * 60 + y * 37 + c * 91) % 256;
         const int sample = (x == 1 && y == 1) ? 3 : v;  // a pixel the transparent colour hides
-        if (spec.bit_depth == 8 || spec.bit_depth == 16) {
+        if (kind.bit_depth == 8 || kind.bit_depth == 16) {
           data[y][(x * channels + c) * bytes] = static_cast<png_byte>(sample);
           if (bytes == 2) data[y][(x * channels + c) * 2 + 1] = static_cast<png_byte>(sample * 7);
         } else {  // packed palette or grey samples below 8 bits
-          const int max = (1 << spec.bit_depth) - 1, per_byte = 8 / spec.bit_depth;
+          const int max = (1 << kind.bit_depth) - 1, per_byte = 8 / kind.bit_depth;
           const int s = std::min(sample, max);
-          data[y][x / per_byte] |= static_cast<png_byte>(s << (8 - spec.bit_depth * (x % per_byte + 1)));
+          data[y][x / per_byte] |= static_cast<png_byte>(s << (8 - kind.bit_depth * (x % per_byte + 1)));
         }
       }
     rows.push_back(data[y].data());
@@ -99,7 +99,7 @@ TEST(PngReader, EveryColourTypeGivesTheGeneralDecodersPixelsAndBoxes) {
   engine_test::TempDir dir;
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngKind kind;
   };
   const Case cases[] = {
       {"rgb", {PNG_COLOR_TYPE_RGB, 8}},
@@ -116,7 +116,7 @@ TEST(PngReader, EveryColourTypeGivesTheGeneralDecodersPixelsAndBoxes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = dir.path() / "case.png";
-    ASSERT_TRUE(write_spec(file, c.spec));
+    ASSERT_TRUE(write_png_of(file, c.kind));
     const Picture want = reference(file);
     ASSERT_EQ(want.w, 5);
     Picture got;
@@ -136,7 +136,7 @@ TEST(PngReader, EveryColourTypeGivesTheGeneralDecodersPixelsAndBoxes) {
   // Grey with a transparent level (which SDL_image turns into other colours): that level is clear,
   // every other one opaque grey.
   const fs::path file = dir.path() / "grey.png";
-  ASSERT_TRUE(write_spec(file, {PNG_COLOR_TYPE_GRAY, 8, false, true}));
+  ASSERT_TRUE(write_png_of(file, {PNG_COLOR_TYPE_GRAY, 8, false, true}));
   Picture got;
   std::string reason;
   ASSERT_EQ(engine::render::read_png(file.string(), 8192, got, reason), PngRead::Done) << reason;
@@ -149,8 +149,8 @@ TEST(PngReader, EveryColourTypeGivesTheGeneralDecodersPixelsAndBoxes) {
 
 TEST(PngReader, LeavesOtherFilesToTheGeneralDecoderAndFailsBrokenOnesHarmlessly) {
   engine_test::TempDir dir;
-  ASSERT_TRUE(write_spec(dir.path() / "interlaced.png", {PNG_COLOR_TYPE_RGB, 8, true}));
-  ASSERT_TRUE(write_spec(dir.path() / "whole.png", {PNG_COLOR_TYPE_RGB_ALPHA, 8}));
+  ASSERT_TRUE(write_png_of(dir.path() / "interlaced.png", {PNG_COLOR_TYPE_RGB, 8, true}));
+  ASSERT_TRUE(write_png_of(dir.path() / "whole.png", {PNG_COLOR_TYPE_RGB_ALPHA, 8}));
   std::string bytes;
   {
     std::ifstream in(dir.path() / "whole.png", std::ios::binary);
