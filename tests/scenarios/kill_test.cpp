@@ -6,6 +6,7 @@
 // temporary files the kills left behind.
 //
 // SALON_KILLS (default 200) and SALON_KILL_SEED (default 22) change the run.
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -179,8 +181,8 @@ TEST_F(KillAtAnyMoment, EveryStateFileHoldsItsOldOrANewContentAndTheNextStartPla
   SCOPED_TRACE("SALON_KILL_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
 
-  // A first whole run makes every state file and fetches the promotion images; how long the second
-  // lives bounds the kill moments.
+  // A first whole run makes every state file and fetches the promotion images; the shortest life of
+  // the later whole runs bounds the kill moments (the machine may be busier at times).
   fs::create_directories(docs_);
   ASSERT_NO_FATAL_FAILURE(play(0));
   std::vector<std::string> temporaries;
@@ -196,9 +198,8 @@ TEST_F(KillAtAnyMoment, EveryStateFileHoldsItsOldOrANewContentAndTheNextStartPla
   ASSERT_FALSE(downloads.empty()) << "no promotion image was fetched";
   const auto began = Clock::now();
   ASSERT_NO_FATAL_FAILURE(play(1));
-  const auto lifetime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began);
+  auto lifetime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began);
 
-  std::uniform_int_distribution<long> moment(0, lifetime.count());
   int killed = 0, finished = 0;
   for (int day = 2; killed < kills; ++day) {
     SCOPED_TRACE("run " + std::to_string(day));
@@ -208,10 +209,12 @@ TEST_F(KillAtAnyMoment, EveryStateFileHoldsItsOldOrANewContentAndTheNextStartPla
     const Snapshot before = snapshot(docs_);
     fs::remove(log_);
     fs::remove(dump_);
+    const auto started = Clock::now();
     const pid_t pid = start(day);
     ASSERT_GT(pid, 0);
     // Every tenth run is let be, to show that a start on what the kills left plays to the end.
     if (day % 10 != 0) {
+      std::uniform_int_distribution<long> moment(0, lifetime.count());
       std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
       ::kill(pid, SIGKILL);
     }
@@ -222,6 +225,7 @@ TEST_F(KillAtAnyMoment, EveryStateFileHoldsItsOldOrANewContentAndTheNextStartPla
     } else {
       ++finished;
       ASSERT_NO_FATAL_FAILURE(expect_played(status));
+      lifetime = std::min(lifetime, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started));
     }
 
     const auto logged = written(log_);
@@ -250,8 +254,8 @@ TEST_F(KillAtAnyMoment, EveryStateFileHoldsItsOldOrANewContentAndTheNextStartPla
   std::vector<std::string> left;
   snapshot(docs_, &left);
   EXPECT_TRUE(left.empty()) << left.size() << " temporary files stayed, " << left[0];
-  std::cout << killed << " kills, " << finished << " runs to the end (one lives " << lifetime.count() / 1000 << " ms), "
-            << temporaries.size() << " temporary files left by the kills\n";
+  std::cout << killed << " kills, " << finished << " runs to the end (the shortest lived " << lifetime.count() / 1000
+            << " ms), " << temporaries.size() << " temporary files left by the kills\n";
 }
 
 }  // namespace
