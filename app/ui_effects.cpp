@@ -374,7 +374,7 @@ void add_shake_effect(App& app, const AnimatedPtr& object, const ShakeEffectPara
   object->shake_effect_name = p.name.value_or("shake");
 
   std::weak_ptr<Animated> weak = object;
-  object->stop_shake = [&app, weak](bool keep) {
+  object->stop_shake = [weak](bool keep) {
     auto self = weak.lock();
     if (!self || !self->shake_params) return;
     self->cancel(self->shake_effect_name);

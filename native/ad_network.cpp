@@ -298,7 +298,7 @@ void AdNetwork::present(const std::string& network, AdKind kind) {
     step_countdown();
   } else {
     close->isVisible = false;
-    fs.timers.push_back(after(kCloseAfterMs, [this, c = std::weak_ptr<engine::Group>(close)] {
+    fs.timers.push_back(after(kCloseAfterMs, [c = std::weak_ptr<engine::Group>(close)] {
       if (auto g = c.lock()) g->isVisible = true;
     }));
   }
