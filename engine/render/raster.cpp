@@ -280,9 +280,10 @@ void run_of(std::int64_t s, std::int64_t d, std::int64_t lo, std::int64_t hi, in
     last = first;
     return;
   }
-  // Where the position crosses lo and hi, then exactly, a step or two from there.
-  const double t0 = (static_cast<double>(lo) - static_cast<double>(s)) / static_cast<double>(d);
-  const double t1 = (static_cast<double>(hi) - static_cast<double>(s)) / static_cast<double>(d);
+  // Where the position crosses lo and hi (one division for both), then exactly, a step or two from there.
+  const double per_step = 1.0 / static_cast<double>(d);
+  const double t0 = (static_cast<double>(lo) - static_cast<double>(s)) * per_step;
+  const double t1 = (static_cast<double>(hi) - static_cast<double>(s)) * per_step;
   const double t_lo = std::min(t0, t1), t_hi = std::max(t0, t1);
   int a = t_lo <= first ? first : t_lo >= last ? last : static_cast<int>(t_lo);
   int b = t_hi >= last ? last : t_hi <= first ? first : static_cast<int>(t_hi) + 1;
@@ -328,15 +329,32 @@ void visible_run(const Picture& tex, std::int64_t su, std::int64_t sv, std::int6
          first, last);
 }
 
+constexpr double kOne = 65536.0, kFar = 1e12;
+
+// What a shape's textured spans share, worked out once for all its rows: the texel steps along a row
+// (16.16) and the bounds of positions whose texels need no clamping.
+struct SpanSetup {
+  SpanSetup(const Picture& t, double dudx, double dvdx)
+      : tex(t),
+        du(static_cast<std::int64_t>(std::clamp(dudx * kOne, -kFar, kFar))),
+        dv(static_cast<std::int64_t>(std::clamp(dvdx * kOne, -kFar, kFar))),
+        moderate(std::abs(du) <= kMaxStep && std::abs(dv) <= kMaxStep),
+        ulim(static_cast<std::uint64_t>(std::max(0, t.w - 1)) << 16),
+        vlim(static_cast<std::uint64_t>(std::max(0, t.h - 1)) << 16) {}
+  const Picture& tex;
+  std::int64_t du, dv;
+  bool moderate;
+  std::uint64_t ulim, vlim;
+};
+
 template <BlendMode Mode, Tint T>
-void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, double dudx, double dvdx,
-                   const Picture& tex, std::uint32_t tint) {
-  static constexpr double kOne = 65536.0, kFar = 1e12;
+void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, const SpanSetup& setup,
+                   std::uint32_t tint) {
   const auto fixed = [](double t) { return static_cast<std::int64_t>(std::clamp((t - 0.5) * kOne, -kFar, kFar)); };
   std::int64_t su = fixed(u), sv = fixed(v);
-  const std::int64_t du = static_cast<std::int64_t>(std::clamp(dudx * kOne, -kFar, kFar));
-  const std::int64_t dv = static_cast<std::int64_t>(std::clamp(dvdx * kOne, -kFar, kFar));
-  const bool moderate = std::abs(du) <= kMaxStep && std::abs(dv) <= kMaxStep;
+  const Picture& tex = setup.tex;
+  const std::int64_t du = setup.du, dv = setup.dv;
+  const bool moderate = setup.moderate;
   if (moderate) {
     int first = 0, last = x1 - x0;
     visible_run(tex, su, sv, du, dv, first, last);
@@ -347,8 +365,7 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, doubl
     sv += dv * first;
   }
   // Samples away from the picture's edges need no clamping: the common case takes the short way.
-  const std::uint64_t ulim = static_cast<std::uint64_t>(std::max(0, tex.w - 1)) << 16;
-  const std::uint64_t vlim = static_cast<std::uint64_t>(std::max(0, tex.h - 1)) << 16;
+  const std::uint64_t ulim = setup.ulim, vlim = setup.vlim;
   const auto inside = [&](std::int64_t fu, std::int64_t fv) {
     return static_cast<std::uint64_t>(fu) < ulim && static_cast<std::uint64_t>(fv) < vlim;
   };
@@ -463,10 +480,10 @@ void for_each_span(const Shape& s, const ClipRect& c, Span&& span) {
 
 template <BlendMode Mode, Tint T>
 void draw_textured(Image& target, const Shape& s, const ClipRect& c) {
+  const SpanSetup setup(*s.texture, s.dudx, s.dvdx);
   for_each_span(s, c, [&](int row, int col0, int col1, double px, double py) {
     textured_span<Mode, T>(target.pixels + static_cast<std::ptrdiff_t>(row) * target.pitch, col0, col1,
-                           s.u0 + s.dudx * px + s.dudy * py, s.v0 + s.dvdx * px + s.dvdy * py, s.dudx, s.dvdx,
-                           *s.texture, s.color);
+                           s.u0 + s.dudx * px + s.dudy * py, s.v0 + s.dvdx * px + s.dvdy * py, setup, s.color);
   });
 }
 
