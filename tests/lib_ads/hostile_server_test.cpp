@@ -183,33 +183,12 @@ struct HostileRun {
       scenario::expect_options_decode(*r.h);
     }
     expect_nothing_written_outside();
-    expect_state_files_decode();
+    scenario::expect_state_files_decode(documents);
   }
 
   void expect_nothing_written_outside() {
     EXPECT_EQ(listing(parent.path(), documents), outside_before);
     EXPECT_EQ(listing(home), home_before);
-  }
-
-  // The JSON state files and the text-record files of the documents directory, and the cached
-  // layout templates, each decode.
-  void expect_state_files_decode() {
-    for (const auto& entry : fs::recursive_directory_iterator(documents)) {
-      if (!entry.is_regular_file()) continue;
-      const fs::path& file = entry.path();
-      const std::string name = file.filename().string(), ext = file.extension().string();
-      const bool in_cache = file.parent_path().filename() == "xpcache";
-      const auto text = scenario::read_file(file);
-      ASSERT_TRUE(text) << file;
-      if (ext == ".json" || ext == ".dat" || (in_cache && ext.empty())) {
-        EXPECT_TRUE(engine::json_decode(*text)) << name << " does not decode: " << text->substr(0, 80);
-      } else if (ext == ".data") {
-        const engine::Value records = app::load_save::decode(*text);
-        EXPECT_TRUE(app::is_table(records) && !records.empty()) << name << ": " << text->substr(0, 80);
-      } else if (ext == ".png") {
-        EXPECT_TRUE(text->starts_with("\x89PNG")) << name << " is no picture";
-      }
-    }
   }
 };
 

@@ -65,13 +65,13 @@ inline void expect_options_decode(Harness& h) {
 // text-record files (".data", ".dat", ".txt") as JSON or some records, the analytics log as JSON
 // lines, pictures as pictures. A file of any other kind is reported, since the game writes none.
 // Gives the names of the files looked at.
-inline std::vector<std::string> expect_state_files_decode(Harness& h) {
+inline std::vector<std::string> expect_state_files_decode(const std::filesystem::path& documents) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(h.documents(), ec)) {
+  for (const auto& e : fs::recursive_directory_iterator(documents, ec)) {
     if (!e.is_regular_file()) continue;
-    const std::string ext = e.path().extension().string(), name = e.path().lexically_relative(h.documents());
+    const std::string ext = e.path().extension().string(), name = e.path().lexically_relative(documents);
     names.push_back(name);
     const auto text = read_file(e.path());
     if (!text) {

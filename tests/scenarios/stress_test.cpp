@@ -389,7 +389,7 @@ TEST(Stress, RandomPlayOverEverySceneLeavesNothingBroken) {
     EXPECT_LE(endless_timers(h), baseline);
     expect_session_decodes(h);
     expect_options_decode(h);
-    const std::vector<std::string> files = expect_state_files_decode(h);
+    const std::vector<std::string> files = expect_state_files_decode(h.documents());
     std::string listed;
     for (const std::string& name : files) listed += " " + name;
     std::printf("[ stress ] seed %llu: state files looked at:%s\n", static_cast<unsigned long long>(seed),
