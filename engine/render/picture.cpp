@@ -9,26 +9,42 @@ namespace {
 
 std::atomic<std::uint64_t> next_id{1};
 
+// Fills the levels above the first of a picture's visible columns: each run of 2^k bands from the two
+// runs of 2^(k - 1) it is made of.
+void fill_band_runs(Picture& p) {
+  const auto n = static_cast<std::size_t>(p.bands);
+  for (std::size_t k = 1, len = 2; len <= n; ++k, len *= 2) {
+    p.visible_x0.resize((k + 1) * n);
+    p.visible_x1.resize((k + 1) * n);
+    for (std::size_t b = 0; b + len <= n; ++b) {
+      const std::size_t below = (k - 1) * n + b, half = below + len / 2;
+      p.visible_x0[k * n + b] = std::min(p.visible_x0[below], p.visible_x0[half]);
+      p.visible_x1[k * n + b] = std::max(p.visible_x1[below], p.visible_x1[half]);
+    }
+  }
+}
+
 // Gives a picture whose texels are in place a fresh id and its visible boxes.
 void finish_picture(Picture& p, bool opaque = false) {
   p.id = next_id.fetch_add(1, std::memory_order_relaxed);
+  p.bands = (p.h + Picture::kBandRows - 1) / Picture::kBandRows;
+  const auto bands = static_cast<std::size_t>(p.bands);
   if (opaque && p.w > 0 && p.h > 0) {
-    const std::size_t bands = static_cast<std::size_t>((p.h + Picture::kBandRows - 1) / Picture::kBandRows);
     p.x0 = p.y0 = 0;
     p.x1 = p.w;
     p.y1 = p.h;
-    p.band_x0.assign(bands, 0);
-    p.band_x1.assign(bands, static_cast<std::uint16_t>(p.w));
-    p.band_opaque_x0 = p.band_x0;
-    p.band_opaque_x1 = p.band_x1;
+    p.visible_x0.assign(bands, 0);
+    p.visible_x1.assign(bands, static_cast<std::uint16_t>(p.w));
+    p.band_opaque_x0 = p.visible_x0;
+    p.band_opaque_x1 = p.visible_x1;
+    fill_band_runs(p);
     return;
   }
   p.x0 = p.w;
   p.y0 = p.h;
   p.x1 = p.y1 = 0;
-  const std::size_t bands = static_cast<std::size_t>((p.h + Picture::kBandRows - 1) / Picture::kBandRows);
-  p.band_x0.assign(bands, static_cast<std::uint16_t>(p.w));
-  p.band_x1.assign(bands, 0);
+  p.visible_x0.assign(bands, static_cast<std::uint16_t>(p.w));
+  p.visible_x1.assign(bands, 0);
   p.band_opaque_x0.assign(bands, 0);
   p.band_opaque_x1.assign(bands, static_cast<std::uint16_t>(p.w));
   for (int y = 0; y < p.h; ++y) {
@@ -46,15 +62,12 @@ void finish_picture(Picture& p, bool opaque = false) {
       first = std::min(first, x);
       last = x;
     }
-    {
-      const auto band = static_cast<std::size_t>(y / Picture::kBandRows);
-      p.band_opaque_x0[band] = std::max(p.band_opaque_x0[band], static_cast<std::uint16_t>(run_x0));
-      p.band_opaque_x1[band] = std::min(p.band_opaque_x1[band], static_cast<std::uint16_t>(run_x1));
-    }
+    const auto band = static_cast<std::size_t>(y / Picture::kBandRows);
+    p.band_opaque_x0[band] = std::max(p.band_opaque_x0[band], static_cast<std::uint16_t>(run_x0));
+    p.band_opaque_x1[band] = std::min(p.band_opaque_x1[band], static_cast<std::uint16_t>(run_x1));
     if (last >= 0) {
-      const auto band = static_cast<std::size_t>(y / Picture::kBandRows);
-      p.band_x0[band] = std::min(p.band_x0[band], static_cast<std::uint16_t>(first));
-      p.band_x1[band] = std::max(p.band_x1[band], static_cast<std::uint16_t>(last + 1));
+      p.visible_x0[band] = std::min(p.visible_x0[band], static_cast<std::uint16_t>(first));
+      p.visible_x1[band] = std::max(p.visible_x1[band], static_cast<std::uint16_t>(last + 1));
       p.x0 = std::min(p.x0, first);
       p.x1 = std::max(p.x1, last + 1);
       p.y0 = std::min(p.y0, y);
@@ -62,10 +75,9 @@ void finish_picture(Picture& p, bool opaque = false) {
     }
   }
   if (p.x1 <= p.x0 || p.y1 <= p.y0) p.x0 = p.y0 = p.x1 = p.y1 = 0;
-  for (std::size_t b = 0; b < p.band_x0.size(); ++b) {
-    if (p.band_x1[b] <= p.band_x0[b]) p.band_x0[b] = p.band_x1[b] = 0;
+  for (std::size_t b = 0; b < bands; ++b)
     if (p.band_opaque_x1[b] <= p.band_opaque_x0[b]) p.band_opaque_x0[b] = p.band_opaque_x1[b] = 0;
-  }
+  fill_band_runs(p);
 }
 
 }  // namespace

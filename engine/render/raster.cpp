@@ -195,13 +195,34 @@ __attribute__((target("avx2"))) inline __m256i blend_avx2(__m256i d, __m256i p) 
   }
 }
 
-// Four samples at positions u, v (16.16, one per 32-bit lane; each with its texels and the next ones
-// inside the picture), filtered as bilinear16() filters: 16-bit lanes, samples 0 and 1 in the low half,
-// 2 and 3 in the high one. False, and nothing in p, when all their texels are transparent.
-__attribute__((target("avx2"))) inline bool sample4_avx2(const Picture& tex, __m128i u, __m128i v, __m256i& p) {
+// What the vector forms need of a picture to clamp samples at its edges: the last column and row
+// that have a next one.
+struct Edges4 {
+  __m128i last_u, last_v;
+};
+
+// Four samples at positions u, v (16.16, one per 32-bit lane), filtered as bilinear16() filters:
+// 16-bit lanes, samples 0 and 1 in the low half, 2 and 3 in the high one. A sample past an edge of the
+// picture takes the edge's texels as sample<true>() does: a texel and the next with all the weight on
+// one of them gives that texel exactly. False, and nothing in p, when all their texels are transparent.
+__attribute__((target("avx2"))) inline bool sample4_avx2(const Picture& tex, const Edges4& edges, __m128i u,
+                                                        __m128i v, __m256i& p) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m128i at =
-      _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(v, 16), _mm_set1_epi32(tex.w)), _mm_srli_epi32(u, 16));
+  const __m128i low8 = _mm_set1_epi32(0xFF);
+  const __m128i iu = _mm_srai_epi32(u, 16), iv = _mm_srai_epi32(v, 16);
+  __m128i fu = _mm_and_si128(_mm_srli_epi32(u, 8), low8), fv = _mm_and_si128(_mm_srli_epi32(v, 8), low8);
+  const __m128i cu = _mm_min_epi32(_mm_max_epi32(iu, _mm_setzero_si128()), edges.last_u);
+  const __m128i cv = _mm_min_epi32(_mm_max_epi32(iv, _mm_setzero_si128()), edges.last_v);
+  const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(cu, iu), _mm_cmpeq_epi32(cv, iv));
+  if (_mm_movemask_ps(_mm_castsi128_ps(same)) != 0xF) {
+    // Before the first texel all the weight goes to it, past the last one to that one.
+    const __m128i all = _mm_set1_epi32(256);
+    fu = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), iu), fu);
+    fu = _mm_blendv_epi8(fu, all, _mm_cmpgt_epi32(iu, edges.last_u));
+    fv = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), iv), fv);
+    fv = _mm_blendv_epi8(fv, all, _mm_cmpgt_epi32(iv, edges.last_v));
+  }
+  const __m128i at = _mm_add_epi32(_mm_mullo_epi32(cv, _mm_set1_epi32(tex.w)), cu);
   const std::uint32_t* texels = tex.pixels.data();
   const std::uint32_t* a0 = texels + static_cast<std::uint32_t>(_mm_cvtsi128_si32(at));
   const std::uint32_t* a1 = texels + static_cast<std::uint32_t>(_mm_extract_epi32(at, 1));
@@ -214,9 +235,7 @@ __attribute__((target("avx2"))) inline bool sample4_avx2(const Picture& tex, __m
   if (_mm256_testz_si256(any, any)) return false;
   // Lanes 0 to 3 of the weights are the rows' fractions of samples 0 to 3, lanes 4 to 7 the columns'.
   // Each 128-bit half of a working vector holds samples 0 and 2 ("even") or 1 and 3 ("odd").
-  const __m128i low8 = _mm_set1_epi32(0xFF);
-  const __m256i f = _mm256_broadcastsi128_si256(
-      _mm_packus_epi32(_mm_and_si128(_mm_srli_epi32(v, 8), low8), _mm_and_si128(_mm_srli_epi32(u, 8), low8)));
+  const __m256i f = _mm256_broadcastsi128_si256(_mm_packus_epi32(fv, fu));
   const __m256i even = filter_avx2(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero), f,
                                    spread_avx2(0, 2), spread_avx2(4, 6));
   const __m256i odd = filter_avx2(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero), f,
@@ -234,8 +253,8 @@ __attribute__((target("avx2"))) inline __m128i tint_and_blend_avx2(__m256i p, __
 }
 
 // The blend of `count` textured pixels from `out` on, four a step, with the arithmetic of the two-pixel
-// form (and of sample() and blend()), so the pixels are the same. Every sample's texels and the next
-// ones lie inside the picture, so its positions fit 32 bits.
+// form (and of sample() and blend()), so the pixels are the same. Every position along the span fits
+// 32 bits, and the picture is at least 2 x 2.
 template <BlendMode Mode, Tint T>
 __attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, std::int64_t su, std::int64_t sv,
                                                std::int64_t du, std::int64_t dv, const Picture& tex,
@@ -243,14 +262,15 @@ __attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, st
   const __m256i k = _mm256_set1_epi64x(static_cast<long long>(
       (std::uint64_t{tint >> 24} << 48) | (std::uint64_t{(tint >> 16) & 0xFF} << 32) |
       (std::uint64_t{(tint >> 8) & 0xFF} << 16) | (tint & 0xFF)));
-  // Positions modulo 2^32: the true ones are inside the picture, so the low 32 bits are all of them.
+  const Edges4 edges{_mm_set1_epi32(tex.w - 2), _mm_set1_epi32(tex.h - 2)};
+  // Positions modulo 2^32: the true ones fit 32 bits, so the low 32 bits are all of them.
   const auto low32 = [](std::int64_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); };
   __m128i u = _mm_setr_epi32(low32(su), low32(su + du), low32(su + 2 * du), low32(su + 3 * du));
   __m128i v = _mm_setr_epi32(low32(sv), low32(sv + dv), low32(sv + 2 * dv), low32(sv + 3 * dv));
   const __m128i step_u = _mm_set1_epi32(low32(4 * du)), step_v = _mm_set1_epi32(low32(4 * dv));
   __m256i p;
   for (; count >= 4; count -= 4, out += 4, u = _mm_add_epi32(u, step_u), v = _mm_add_epi32(v, step_v)) {
-    if (!sample4_avx2(tex, u, v, p)) continue;  // transparent texels
+    if (!sample4_avx2(tex, edges, u, v, p)) continue;  // transparent texels
     __m128i* dst = reinterpret_cast<__m128i*>(out);
     _mm_storeu_si128(dst, tint_and_blend_avx2<Mode, T>(p, k, _mm_loadu_si128(dst)));
   }
@@ -261,16 +281,147 @@ __attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, st
   const __m128i pick = _mm_min_epi32(lane, _mm_set1_epi32(count - 1));
   u = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(u), pick));
   v = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(v), pick));
-  if (!sample4_avx2(tex, u, v, p)) return;
+  if (!sample4_avx2(tex, edges, u, v, p)) return;
   int* dst = reinterpret_cast<int*>(out);
   _mm_maskstore_epi32(dst, mask, tint_and_blend_avx2<Mode, T>(p, k, _mm_maskload_epi32(dst, mask)));
 }
+
+// The same in 512-bit vectors, eight pixels a step, where the processor has AVX-512 (BW and VL).
+// GCC 12's own AVX-512 headers leave "undefined" vectors that it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define SALON_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+bool avx512_in_use = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                     __builtin_cpu_supports("avx512vl");
+
+SALON_AVX512 inline __m512i mul8_avx512(__m512i x, __m512i k) {
+  const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, k), _mm512_set1_epi16(128));
+  return _mm512_srli_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), 8);
+}
+
+template <BlendMode Mode>
+SALON_AVX512 inline __m512i blend_avx512(__m512i d, __m512i p) {
+  const __m512i c255 = _mm512_set1_epi16(255);
+  const __m512i alpha = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(p, 0xFF), 0xFF);
+  constexpr __mmask32 kAlphaLanes = 0x88888888u;  // the destination keeps its alpha
+  if constexpr (Mode == BlendMode::Normal) {
+    return _mm512_add_epi16(p, mul8_avx512(d, _mm512_sub_epi16(c255, alpha)));
+  } else if constexpr (Mode == BlendMode::Add) {
+    return _mm512_mask_blend_epi16(kAlphaLanes, _mm512_min_epi16(_mm512_add_epi16(d, p), c255), d);
+  } else if constexpr (Mode == BlendMode::Multiply) {
+    return _mm512_mask_blend_epi16(kAlphaLanes, mul8_avx512(d, _mm512_add_epi16(p, _mm512_sub_epi16(c255, alpha))),
+                                   d);
+  } else {
+    return _mm512_add_epi16(d, mul8_avx512(p, _mm512_sub_epi16(c255, d)));
+  }
+}
+
+// Where each weight of the eight samples comes from in the words [fv 0-3, fu 0-3, fv 4-7, fu 4-7,
+// then 256 minus each]: for the samples in the even (or odd) places, one sample a 128-bit lane, the
+// rows' weights down and up, and across: 256 - fu for the left texel's four lanes, fu for the right's.
+struct Weights8 {
+  alignas(64) std::uint16_t index[6][32];
+};
+constexpr Weights8 make_weights8() {
+  Weights8 t{};
+  const auto fv = [](int s) { return s + (s >= 4 ? 4 : 0); };
+  const auto fu = [](int s) { return 4 + s + (s >= 4 ? 4 : 0); };
+  for (int odd = 0; odd < 2; ++odd)
+    for (int lane = 0; lane < 4; ++lane)
+      for (int k = 0; k < 8; ++k) {
+        const int s = 2 * lane + odd, word = 8 * lane + k;
+        t.index[3 * odd][word] = static_cast<std::uint16_t>(fv(s));
+        t.index[3 * odd + 1][word] = static_cast<std::uint16_t>(16 + fv(s));
+        t.index[3 * odd + 2][word] = static_cast<std::uint16_t>(k < 4 ? 16 + fu(s) : fu(s));
+      }
+  return t;
+}
+constexpr Weights8 kWeights8 = make_weights8();
+
+// Texel pairs of the upper row `t` and the lower `b` (16-bit lanes, one sample a 128-bit lane) filtered
+// down each column, then weighted across, with the weights from table `first` on.
+SALON_AVX512 inline __m512i filter_avx512(__m512i t, __m512i b, __m512i f, int first) {
+  const __m512i down = _mm512_permutexvar_epi16(_mm512_load_si512(kWeights8.index[first]), f);
+  const __m512i up = _mm512_permutexvar_epi16(_mm512_load_si512(kWeights8.index[first + 1]), f);
+  const __m512i across = _mm512_permutexvar_epi16(_mm512_load_si512(kWeights8.index[first + 2]), f);
+  const __m512i column = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(t, up), _mm512_mullo_epi16(b, down)), 8);
+  return _mm512_mullo_epi16(column, across);
+}
+
+// Eight samples as sample4_avx2() takes four, their texel pairs gathered: 16-bit lanes, samples 2j and
+// 2j + 1 in 128-bit lane j.
+SALON_AVX512 inline bool sample8_avx512(const Picture& tex, __m256i last_u, __m256i last_v, __m256i u, __m256i v,
+                                        __m512i& p) {
+  const __m256i low8 = _mm256_set1_epi32(0xFF), none = _mm256_setzero_si256();
+  const __m256i iu = _mm256_srai_epi32(u, 16), iv = _mm256_srai_epi32(v, 16);
+  __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), low8), fv = _mm256_and_si256(_mm256_srli_epi32(v, 8), low8);
+  const __m256i cu = _mm256_min_epi32(_mm256_max_epi32(iu, none), last_u);
+  const __m256i cv = _mm256_min_epi32(_mm256_max_epi32(iv, none), last_v);
+  if ((_mm256_cmpneq_epi32_mask(cu, iu) | _mm256_cmpneq_epi32_mask(cv, iv)) != 0) {
+    const __m256i all = _mm256_set1_epi32(256);
+    fu = _mm256_mask_mov_epi32(_mm256_mask_mov_epi32(fu, _mm256_cmplt_epi32_mask(iu, none), none),
+                               _mm256_cmpgt_epi32_mask(iu, last_u), all);
+    fv = _mm256_mask_mov_epi32(_mm256_mask_mov_epi32(fv, _mm256_cmplt_epi32_mask(iv, none), none),
+                               _mm256_cmpgt_epi32_mask(iv, last_v), all);
+  }
+  const __m256i w = _mm256_set1_epi32(tex.w);
+  const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(cv, w), cu);
+  const void* texels = tex.pixels.data();
+  const __m512i top = _mm512_i32gather_epi64(at, texels, 4);
+  const __m512i bottom = _mm512_i32gather_epi64(_mm256_add_epi32(at, w), texels, 4);
+  if (_mm512_test_epi64_mask(_mm512_or_si512(top, bottom), _mm512_or_si512(top, bottom)) == 0) return false;
+  const __m256i fw = _mm256_packus_epi32(fv, fu);
+  const __m512i f = _mm512_inserti64x4(_mm512_castsi256_si512(fw), _mm256_sub_epi16(_mm256_set1_epi16(256), fw), 1);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i even = filter_avx512(_mm512_unpacklo_epi8(top, zero), _mm512_unpacklo_epi8(bottom, zero), f, 0);
+  const __m512i odd = filter_avx512(_mm512_unpackhi_epi8(top, zero), _mm512_unpackhi_epi8(bottom, zero), f, 3);
+  p = _mm512_srli_epi16(_mm512_add_epi16(_mm512_unpacklo_epi64(even, odd), _mm512_unpackhi_epi64(even, odd)), 8);
+  return true;
+}
+
+template <BlendMode Mode, Tint T>
+SALON_AVX512 inline __m256i tint_and_blend_avx512(__m512i p, __m512i tint, __m256i d) {
+  if constexpr (T != Tint::None) p = mul8_avx512(p, tint);
+  return _mm512_cvtusepi16_epi8(blend_avx512<Mode>(_mm512_cvtepu8_epi16(d), p));
+}
+
+// span_avx2() eight pixels a step, to the same pixels.
+template <BlendMode Mode, Tint T>
+SALON_AVX512 void span_avx512(std::uint32_t* out, int count, std::int64_t su, std::int64_t sv, std::int64_t du,
+                              std::int64_t dv, const Picture& tex, std::uint32_t tint) {
+  const __m512i k = _mm512_set1_epi64(static_cast<long long>(
+      (std::uint64_t{tint >> 24} << 48) | (std::uint64_t{(tint >> 16) & 0xFF} << 32) |
+      (std::uint64_t{(tint >> 8) & 0xFF} << 16) | (tint & 0xFF)));
+  const __m256i last_u = _mm256_set1_epi32(tex.w - 2), last_v = _mm256_set1_epi32(tex.h - 2);
+  const auto low32 = [](std::int64_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); };
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(low32(su)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(du))));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(low32(sv)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(dv))));
+  const __m256i step_u = _mm256_set1_epi32(low32(8 * du)), step_v = _mm256_set1_epi32(low32(8 * dv));
+  __m512i p;
+  for (; count >= 8; count -= 8, out += 8, u = _mm256_add_epi32(u, step_u), v = _mm256_add_epi32(v, step_v)) {
+    if (!sample8_avx512(tex, last_u, last_v, u, v, p)) continue;  // transparent texels
+    __m256i* dst = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(dst, tint_and_blend_avx512<Mode, T>(p, k, _mm256_loadu_si256(dst)));
+  }
+  if (count == 0) return;
+  // The last one to seven: the lanes past the end repeat the last sample and are neither read nor written.
+  const auto mask = static_cast<__mmask8>((1u << count) - 1);
+  const __m256i pick = _mm256_min_epi32(lane, _mm256_set1_epi32(count - 1));
+  u = _mm256_permutevar8x32_epi32(u, pick);
+  v = _mm256_permutevar8x32_epi32(v, pick);
+  if (!sample8_avx512(tex, last_u, last_v, u, v, p)) return;
+  _mm256_mask_storeu_epi32(out, mask, tint_and_blend_avx512<Mode, T>(p, k, _mm256_maskz_loadu_epi32(mask, out)));
+}
+#undef SALON_AVX512
+#pragma GCC diagnostic pop
 #endif
 
 // Narrows [first, last) to the samples k whose position s + k * d lies in [lo, hi): a run, as positions
 // are linear along a span. Steps are at most 2^40 (see kMaxStep) and spans far shorter than 2^20, so
-// nothing overflows.
-void run_of(std::int64_t s, std::int64_t d, std::int64_t lo, std::int64_t hi, int& first, int& last) {
+// nothing overflows. `per_step` is 1 / d.
+void run_of(std::int64_t s, std::int64_t d, double per_step, std::int64_t lo, std::int64_t hi, int& first,
+            int& last) {
   const auto in = [&](int k) {
     const std::int64_t p = s + d * k;
     return p >= lo && p < hi;
@@ -280,8 +431,7 @@ void run_of(std::int64_t s, std::int64_t d, std::int64_t lo, std::int64_t hi, in
     last = first;
     return;
   }
-  // Where the position crosses lo and hi (one division for both), then exactly, a step or two from there.
-  const double per_step = 1.0 / static_cast<double>(d);
+  // Where the position crosses lo and hi, then exactly, a step or two from there.
   const double t0 = (static_cast<double>(lo) - static_cast<double>(s)) * per_step;
   const double t1 = (static_cast<double>(hi) - static_cast<double>(s)) * per_step;
   const double t_lo = std::min(t0, t1), t_hi = std::max(t0, t1);
@@ -302,33 +452,6 @@ void run_of(std::int64_t s, std::int64_t d, std::int64_t lo, std::int64_t hi, in
 constexpr std::int64_t kMaxStep = std::int64_t{1} << 40;
 constexpr std::int64_t kNoBound = std::int64_t{1} << 62;
 
-// Narrows [first, last) to the samples of a span (16.16, stepping du, dv) that can meet visible texels,
-// from the bands of rows the span passes. Thin pictures (strands of hair) mostly hold transparent texels.
-void visible_run(const Picture& tex, std::int64_t su, std::int64_t sv, std::int64_t du, std::int64_t dv, int& first,
-                 int& last) {
-  const std::int64_t va = sv + dv * first, vb = sv + dv * (last - 1);
-  const int r0 = static_cast<int>(std::clamp<std::int64_t>(std::min(va, vb) >> 16, 0, tex.h - 1));
-  const int r1 = static_cast<int>(std::clamp<std::int64_t>((std::max(va, vb) >> 16) + 1, 0, tex.h - 1));
-  const int b0 = r0 / Picture::kBandRows, b1 = r1 / Picture::kBandRows;
-  if (b1 - b0 > 16) return;  // steep across the picture: not worth finding out
-  int lo = tex.w, hi = 0;
-  for (int b = b0; b <= b1; ++b) {
-    const auto bs = static_cast<std::size_t>(b);
-    if (tex.band_x0[bs] >= tex.band_x1[bs]) continue;  // an empty band
-    lo = std::min<int>(lo, tex.band_x0[bs]);
-    hi = std::max<int>(hi, tex.band_x1[bs]);
-  }
-  if (lo >= hi) {
-    last = first;
-    return;
-  }
-  // A sample uses the texels at floor(u) and the next: it may meet visible ones for lo - 1 <= u < hi
-  // (samples beyond an edge are clamped to it).
-  if (lo == 0 && hi == tex.w) return;
-  run_of(su, du, lo == 0 ? -kNoBound : std::int64_t{lo - 1} << 16, hi == tex.w ? kNoBound : std::int64_t{hi} << 16,
-         first, last);
-}
-
 constexpr double kOne = 65536.0, kFar = 1e12;
 
 // What a shape's textured spans share, worked out once for all its rows: the texel steps along a row
@@ -338,14 +461,37 @@ struct SpanSetup {
       : tex(t),
         du(static_cast<std::int64_t>(std::clamp(dudx * kOne, -kFar, kFar))),
         dv(static_cast<std::int64_t>(std::clamp(dvdx * kOne, -kFar, kFar))),
+        per_du(du != 0 ? 1.0 / static_cast<double>(du) : 0),
         moderate(std::abs(du) <= kMaxStep && std::abs(dv) <= kMaxStep),
         ulim(static_cast<std::uint64_t>(std::max(0, t.w - 1)) << 16),
         vlim(static_cast<std::uint64_t>(std::max(0, t.h - 1)) << 16) {}
   const Picture& tex;
   std::int64_t du, dv;
+  double per_du;
   bool moderate;
   std::uint64_t ulim, vlim;
 };
+
+// Narrows [first, last) to the samples of a span (16.16, from su, sv) that can meet visible texels,
+// from the bands of rows the span passes. Thin pictures (strands of hair) mostly hold transparent texels.
+void visible_run(const SpanSetup& setup, std::int64_t su, std::int64_t sv, int& first, int& last) {
+  const Picture& tex = setup.tex;
+  const std::int64_t dv = setup.dv;
+  const std::int64_t va = sv + dv * first, vb = sv + dv * (last - 1);
+  const int r0 = static_cast<int>(std::clamp<std::int64_t>(std::min(va, vb) >> 16, 0, tex.h - 1));
+  const int r1 = static_cast<int>(std::clamp<std::int64_t>((std::max(va, vb) >> 16) + 1, 0, tex.h - 1));
+  int lo = 0, hi = 0;
+  tex.visible_in_bands(r0 / Picture::kBandRows, r1 / Picture::kBandRows, lo, hi);
+  if (lo >= hi) {
+    last = first;
+    return;
+  }
+  // A sample uses the texels at floor(u) and the next: it may meet visible ones for lo - 1 <= u < hi
+  // (samples beyond an edge are clamped to it).
+  if (lo == 0 && hi == tex.w) return;
+  run_of(su, setup.du, setup.per_du, lo == 0 ? -kNoBound : std::int64_t{lo - 1} << 16,
+         hi == tex.w ? kNoBound : std::int64_t{hi} << 16, first, last);
+}
 
 template <BlendMode Mode, Tint T>
 void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, const SpanSetup& setup,
@@ -357,7 +503,7 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, const
   const bool moderate = setup.moderate;
   if (moderate) {
     int first = 0, last = x1 - x0;
-    visible_run(tex, su, sv, du, dv, first, last);
+    visible_run(setup, su, sv, first, last);
     if (first >= last) return;
     x1 = x0 + last;
     x0 += first;
@@ -369,28 +515,21 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, const
   const auto inside = [&](std::int64_t fu, std::int64_t fv) {
     return static_cast<std::uint64_t>(fu) < ulim && static_cast<std::uint64_t>(fv) < vlim;
   };
-  int x = x0;
 #if defined(SALON_RASTER_AVX2)
-  {
-    // Groups of four over the samples inside the picture; the few near its edges one at a time.
-    if (avx2_in_use && moderate) {
-      int first = 0, last = x1 - x0;
-      run_of(su, du, 0, static_cast<std::int64_t>(ulim), first, last);
-      run_of(sv, dv, 0, static_cast<std::int64_t>(vlim), first, last);
-      if (last > first) {
-        for (; x < x0 + first; ++x, su += du, sv += dv) {
-          const std::uint32_t p = sample<true>(tex, su, sv);
-          if (p != 0) blend<Mode>(row[x], tinted<T>(p, tint));
-        }
-        const int count = last - first;
-        span_avx2<Mode, T>(row + x, count, su, sv, du, dv, tex, tint);
-        x += count;
-        su += count * du;
-        sv += count * dv;
-      }
+  // Groups of four, the picture's edges clamped in the vector form too, where the positions fit 32 bits.
+  if (avx2_in_use && moderate && tex.w >= 2 && tex.h >= 2) {
+    const auto fits = [](std::int64_t p) { return p >= INT32_MIN && p <= INT32_MAX; };
+    const std::int64_t n = x1 - x0 - 1;
+    if (fits(su) && fits(sv) && fits(su + du * n) && fits(sv + dv * n)) {
+      if (avx512_in_use)
+        span_avx512<Mode, T>(row + x0, x1 - x0, su, sv, du, dv, tex, tint);
+      else
+        span_avx2<Mode, T>(row + x0, x1 - x0, su, sv, du, dv, tex, tint);
+      return;
     }
   }
 #endif
+  int x = x0;
 #if defined(__SSE2__)
   if constexpr (Mode == BlendMode::Normal) {
     // Two pixels at a time, filtered, tinted and blended in one vector each step; the same arithmetic
@@ -456,25 +595,50 @@ int pixel_from(double v, int lo, int hi) {
   return t < p ? t + 1 : t;
 }
 
+// The first row in [lo, hi] whose centre lies at or past y (hi if none does).
+int first_row_past(double y, int lo, int hi) {
+  int r = pixel_from(y, lo, hi);
+  while (r < hi && r + 0.5 < y) ++r;
+  while (r > lo && r - 0.5 >= y) --r;
+  return r;
+}
+
 // Calls span(row, col0, col1, px, py) for each row of the shape inside `c`, px and py being the
 // offsets of the first pixel's centre from pixel (0, 0).
 template <class Span>
 void for_each_span(const Shape& s, const ClipRect& c, Span&& span) {
-  for (int row = c.y0; row < c.y1; ++row) {
-    const double yc = row + 0.5;
-    double xs[2];
-    int n = 0;
-    // Each edge counts over [its upper end, its lower end): a row through a corner meets exactly two.
-    for (int e = 0; e < s.corners && n < 2; ++e) {
-      const int f = e + 1 == s.corners ? 0 : e + 1;
-      const double ya = s.y[e], yb = s.y[f];
-      if ((ya <= yc && yc < yb) || (yb <= yc && yc < ya)) xs[n++] = s.x[e] + (yc - ya) * s.slope[e];
+  // Each edge counts over the rows whose centres lie in [its upper end, its lower end): a row through a
+  // corner meets exactly two. Between the rows where an edge starts or ends the two stay the same.
+  int from[4], to[4];
+  for (int e = 0; e < s.corners; ++e) {
+    const int f = e + 1 == s.corners ? 0 : e + 1;
+    from[e] = first_row_past(std::min(s.y[e], s.y[f]), c.y0, c.y1);
+    to[e] = s.y[e] == s.y[f] ? from[e] : first_row_past(std::max(s.y[e], s.y[f]), c.y0, c.y1);
+  }
+  for (int row = c.y0; row < c.y1;) {
+    int edge[2], n = 0, next = c.y1;
+    for (int e = 0; e < s.corners; ++e) {
+      if (from[e] > row) {
+        next = std::min(next, from[e]);
+      } else if (row < to[e]) {
+        if (n < 2) edge[n++] = e;
+        next = std::min(next, to[e]);
+      }
     }
-    if (n < 2) continue;
-    const double left = std::min(xs[0], xs[1]), right = std::max(xs[0], xs[1]);
-    // Pixels whose centre lies in [left, right): shared edges are drawn once.
-    const int col0 = pixel_from(left, c.x0, c.x1), col1 = pixel_from(right, c.x0, c.x1);
-    if (col0 < col1) span(row, col0, col1, col0 + 0.5, yc);
+    if (n < 2) {
+      row = next;
+      continue;
+    }
+    const double xa = s.x[edge[0]], ya = s.y[edge[0]], ka = s.slope[edge[0]];
+    const double xb = s.x[edge[1]], yb = s.y[edge[1]], kb = s.slope[edge[1]];
+    for (; row < next; ++row) {
+      const double yc = row + 0.5;
+      const double x0 = xa + (yc - ya) * ka, x1 = xb + (yc - yb) * kb;
+      const double left = std::min(x0, x1), right = std::max(x0, x1);
+      // Pixels whose centre lies in [left, right): shared edges are drawn once.
+      const int col0 = pixel_from(left, c.x0, c.x1), col1 = pixel_from(right, c.x0, c.x1);
+      if (col0 < col1) span(row, col0, col1, col0 + 0.5, yc);
+    }
   }
 }
 
@@ -665,12 +829,15 @@ void draw_shape(Image& target, const Shape& s, const ClipRect& area) {
   }
 }
 
-bool use_avx2(bool on) {
+Vectors use_vectors(Vectors widest) {
 #if defined(SALON_RASTER_AVX2)
-  avx2_in_use = on && __builtin_cpu_supports("avx2");
-  return avx2_in_use;
+  avx2_in_use = widest != Vectors::Sse2 && __builtin_cpu_supports("avx2");
+  avx512_in_use = avx2_in_use && widest == Vectors::Avx512 && __builtin_cpu_supports("avx512f") &&
+                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+  return avx512_in_use ? Vectors::Avx512 : avx2_in_use ? Vectors::Avx2 : Vectors::Sse2;
 #else
-  return on && false;
+  (void)widest;
+  return Vectors::Sse2;
 #endif
 }
 

@@ -59,9 +59,10 @@ void draw_shape(Image& target, const Shape& shape, const ClipRect& area);
 void draw_triangles(Image& target, const ClipRect& clip, const Picture* texture, BlendMode mode,
                     const Vertex* vertices, const int* indices, int index_count);
 
-// Whether textured spans take the processor's AVX2 instructions where it has them (the default);
-// returns whether they do from now on. Off, they take the SSE2 form.
-bool use_avx2(bool on);
+// The widest vector instructions textured spans may take, where the processor has them (the default:
+// the widest); returns the ones they take from now on. Every width draws the same pixels.
+enum class Vectors { Sse2, Avx2, Avx512 };
+Vectors use_vectors(Vectors widest);
 
 // A few helper threads that share a list of jobs with the calling thread. A round ends when its jobs
 // are done, whoever did them: a helper the system has not woken yet holds nobody up.

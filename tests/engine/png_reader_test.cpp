@@ -126,8 +126,8 @@ TEST(PngReader, EveryColourTypeGivesTheGeneralDecodersPixelsAndBoxes) {
     ASSERT_EQ(got.h, want.h);
     EXPECT_EQ(got.pixels, want.pixels);
     EXPECT_EQ(std::vector<int>({got.x0, got.y0, got.x1, got.y1}), std::vector<int>({want.x0, want.y0, want.x1, want.y1}));
-    EXPECT_EQ(got.band_x0, want.band_x0);
-    EXPECT_EQ(got.band_x1, want.band_x1);
+    EXPECT_EQ(got.visible_x0, want.visible_x0);
+    EXPECT_EQ(got.visible_x1, want.visible_x1);
     EXPECT_EQ(got.band_opaque_x0, want.band_opaque_x0);
     EXPECT_EQ(got.band_opaque_x1, want.band_opaque_x1);
     EXPECT_NE(got.id, want.id);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -110,12 +111,13 @@ std::vector<std::uint32_t> mixed_texels(int w, int h, bool margins = true) {
   return t;
 }
 
-// The vector forms of a span (four pixels a step, two, one near the picture's edges) give the same
-// pixels: a rotated, scaled and clipped picture in every blend and tint, drawn both ways.
+// The vector forms of a span (eight pixels a step, four, two, one) give the same pixels: a rotated,
+// scaled and clipped picture in every blend and tint, drawn in each form the processor has.
 // Pictures of several sizes (the smallest that the vector forms clamp, and one they leave alone), mapped
 // inside their edges and far past them.
 TEST(Raster, VectorFormsDrawTheSamePixels) {
-  if (!raster::use_avx2(true)) GTEST_SKIP() << "no AVX2 here";
+  const raster::Vectors widest = raster::use_vectors(raster::Vectors::Avx512);
+  if (widest == raster::Vectors::Sse2) GTEST_SKIP() << "no AVX2 here";
   struct Mapping {
     int tw, th;
     bool margins;    // transparent
@@ -151,23 +153,29 @@ TEST(Raster, VectorFormsDrawTheSamePixels) {
           };
           const Vertex v[4] = {mapped(0, 0), mapped(1, 0), mapped(1, 1), mapped(0, 1)};
           const int idx[6] = {0, 1, 2, 0, 2, 3};
-          Target wide(160, 140, 0), narrow(160, 140, 0);
-          for (std::size_t i = 0; i < wide.pixels.size(); ++i)
-            wide.pixels[i] = narrow.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
-          auto wide_image = wide.image(), narrow_image = narrow.image();
-          ASSERT_TRUE(raster::use_avx2(true));
-          raster::draw_triangles(wide_image, {3, 5, 150, 131}, &pic, mode, v, idx, 6);
-          raster::use_avx2(false);
-          raster::draw_triangles(narrow_image, {3, 5, 150, 131}, &pic, mode, v, idx, 6);
-          int differ = 0;
-          for (std::size_t i = 0; i < wide.pixels.size(); ++i) differ += wide.pixels[i] != narrow.pixels[i];
-          EXPECT_EQ(differ, 0);
+          const auto drawn = [&](raster::Vectors vectors) {
+            Target t(160, 140, 0);
+            for (std::size_t i = 0; i < t.pixels.size(); ++i)
+              t.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) | 0xFF000000u;
+            auto image = t.image();
+            raster::use_vectors(vectors);
+            raster::draw_triangles(image, {3, 5, 150, 131}, &pic, mode, v, idx, 6);
+            return t.pixels;
+          };
+          const std::vector<std::uint32_t> narrow = drawn(raster::Vectors::Sse2);
+          for (const raster::Vectors vectors : {raster::Vectors::Avx2, raster::Vectors::Avx512}) {
+            if (vectors > widest) continue;
+            const std::vector<std::uint32_t> wide = drawn(vectors);
+            int differ = 0;
+            for (std::size_t i = 0; i < wide.size(); ++i) differ += wide[i] != narrow[i];
+            EXPECT_EQ(differ, 0) << "vectors " << static_cast<int>(vectors);
+          }
         }
       }
     }
   }
   }
-  raster::use_avx2(true);
+  raster::use_vectors(raster::Vectors::Avx512);
 }
 
 // A quad of `pic` (or a solid) turned by `turn` about its centre (cx, cy), w x h pixels, as one command.
@@ -336,6 +344,40 @@ TEST(Raster, PicturesArePremultipliedWithTheirVisibleBox) {
   EXPECT_EQ(pic.y1, 2);
   const Picture other = engine::render::make_picture(texels, 3, 2, 3);
   EXPECT_NE(pic.id, other.id);
+}
+
+// The visible columns of any run of bands, looked up in two reads, are those its texels hold: in a
+// picture with holes and clear bands, of a height that is no power of two of bands, for every run.
+TEST(Raster, EveryRunOfBandsKnowsItsVisibleColumns) {
+  const int w = 23, h = 4 * 13 + 2;  // 14 bands, the last one half
+  std::vector<std::uint32_t> texels = mixed_texels(w, h);
+  for (int x = 0; x < w; ++x) texels[static_cast<std::size_t>(5 * w + x)] = 0;  // clear rows
+  for (int y = 16; y < 24; ++y)
+    for (int x = 0; x < w; ++x) texels[static_cast<std::size_t>(y * w + x)] = 0;  // two clear bands
+  for (const bool opaque : {false, true}) {
+    const Picture pic = opaque ? engine::render::make_premultiplied_picture(std::vector<std::uint32_t>(w * h, ~0u), w, h, true)
+                               : engine::render::make_picture(texels.data(), w, h, w);
+    ASSERT_EQ(pic.bands, 14);
+    for (int b0 = 0; b0 < pic.bands; ++b0)
+      for (int b1 = b0; b1 < pic.bands; ++b1) {
+        int want_lo = w, want_hi = 0;
+        for (int y = b0 * Picture::kBandRows; y < std::min(h, (b1 + 1) * Picture::kBandRows); ++y)
+          for (int x = 0; x < w; ++x)
+            if (pic.pixels[static_cast<std::size_t>(y * w + x)] >> 24) {
+              want_lo = std::min(want_lo, x);
+              want_hi = std::max(want_hi, x + 1);
+            }
+        int lo = -1, hi = -1;
+        pic.visible_in_bands(b0, b1, lo, hi);
+        SCOPED_TRACE(std::to_string(b0) + ".." + std::to_string(b1));
+        if (want_lo >= want_hi) {
+          EXPECT_GE(lo, hi);
+        } else {
+          EXPECT_EQ(lo, want_lo);
+          EXPECT_EQ(hi, want_hi);
+        }
+      }
+  }
 }
 
 }  // namespace
