@@ -288,8 +288,10 @@ __attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, st
 
 // The same in 512-bit vectors, eight pixels a step, where the processor has AVX-512 (BW and VL).
 // GCC 12's own AVX-512 headers leave "undefined" vectors that it then warns of.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define SALON_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 bool avx512_in_use = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                      __builtin_cpu_supports("avx512vl");
@@ -414,38 +416,28 @@ SALON_AVX512 void span_avx512(std::uint32_t* out, int count, std::int64_t su, st
   _mm256_mask_storeu_epi32(out, mask, tint_and_blend_avx512<Mode, T>(p, k, _mm256_maskz_loadu_epi32(mask, out)));
 }
 #undef SALON_AVX512
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+#endif
 
-// Narrows [first, last) to the samples k whose position s + k * d lies in [lo, hi): a run, as positions
-// are linear along a span. Steps are at most 2^40 (see kMaxStep) and spans far shorter than 2^20, so
-// nothing overflows. `per_step` is 1 / d.
-void run_of(std::int64_t s, std::int64_t d, double per_step, std::int64_t lo, std::int64_t hi, int& first,
-            int& last) {
-  const auto in = [&](int k) {
-    const std::int64_t p = s + d * k;
-    return p >= lo && p < hi;
-  };
-  if (first >= last || (in(first) && in(last - 1))) return;  // all of it
+// Narrows [first, last) to a run that holds every sample k whose position s + k * d lies in [lo, hi)
+// (a run, as positions are linear along a span), and a sample or two more at either end: the callers'
+// samples beyond the bounds meet only clear texels, so a few more cost little and change nothing.
+// `per_step` is 1 / d.
+void run_around(std::int64_t s, std::int64_t d, double per_step, std::int64_t lo, std::int64_t hi, int& first,
+                int& last) {
+  if (first >= last) return;
   if (d == 0) {
-    last = first;
+    if (s < lo || s >= hi) last = first;
     return;
   }
-  // Where the position crosses lo and hi, then exactly, a step or two from there.
+  // Where the position crosses lo and hi; a step more each way covers the rounding.
   const double t0 = (static_cast<double>(lo) - static_cast<double>(s)) * per_step;
   const double t1 = (static_cast<double>(hi) - static_cast<double>(s)) * per_step;
-  const double t_lo = std::min(t0, t1), t_hi = std::max(t0, t1);
-  int a = t_lo <= first ? first : t_lo >= last ? last : static_cast<int>(t_lo);
-  int b = t_hi >= last ? last : t_hi <= first ? first : static_cast<int>(t_hi) + 1;
-  if (a > b) a = b;
-  while (a < b && !in(a)) ++a;
-  while (a > first && in(a - 1)) --a;
-  if (a == b)
-    while (b < last && in(b)) ++b;
-  while (b > a && !in(b - 1)) --b;
-  while (b < last && in(b)) ++b;
-  first = a;
-  last = b;
+  const double t_lo = std::min(t0, t1) - 1, t_hi = std::max(t0, t1) + 2;
+  if (t_lo > first) first = t_lo >= last ? last : static_cast<int>(t_lo);
+  if (t_hi < last) last = t_hi <= first ? first : static_cast<int>(t_hi);
 }
 
 // Steps (16.16) beyond this many texels a pixel take the plain way, one sample at a time.
@@ -489,8 +481,8 @@ void visible_run(const SpanSetup& setup, std::int64_t su, std::int64_t sv, int& 
   // A sample uses the texels at floor(u) and the next: it may meet visible ones for lo - 1 <= u < hi
   // (samples beyond an edge are clamped to it).
   if (lo == 0 && hi == tex.w) return;
-  run_of(su, setup.du, setup.per_du, lo == 0 ? -kNoBound : std::int64_t{lo - 1} << 16,
-         hi == tex.w ? kNoBound : std::int64_t{hi} << 16, first, last);
+  run_around(su, setup.du, setup.per_du, lo == 0 ? -kNoBound : std::int64_t{lo - 1} << 16,
+             hi == tex.w ? kNoBound : std::int64_t{hi} << 16, first, last);
 }
 
 template <BlendMode Mode, Tint T>
