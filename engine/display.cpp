@@ -1,6 +1,7 @@
 #include "engine/display.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace engine {
 
@@ -191,7 +192,13 @@ void Group::detach(const DisplayObject* object) {
 // Geometry
 
 Affine DisplayObject::local_transform() const {
-  return Affine::translate(x, y) * Affine::rotate_degrees(rotation) * Affine::scale(xScale, yScale);
+  if (std::bit_cast<std::uint64_t>(rotation) != std::bit_cast<std::uint64_t>(turned_for_)) {  // bit for bit
+    const Affine turn = Affine::rotate_degrees(rotation);
+    turned_for_ = rotation;
+    cos_ = turn.a;
+    sin_ = turn.b;
+  }
+  return Affine::translate(x, y) * Affine{cos_, sin_, -sin_, cos_, 0, 0} * Affine::scale(xScale, yScale);
 }
 
 Affine DisplayObject::content_transform() const {

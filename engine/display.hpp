@@ -159,6 +159,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // the place it was given.
   std::uint64_t reorder_mark_ = 0;
   std::size_t reorder_slot_ = 0;
+  // The cosine and sine of the rotation they were worked out for: transforms are asked for many times
+  // a frame (hit tests, content points, the draw list) and most objects do not turn.
+  mutable double turned_for_ = 0, cos_ = 1, sin_ = 0;
 };
 
 using ObjectPtr = std::shared_ptr<DisplayObject>;

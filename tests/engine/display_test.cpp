@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 
 namespace {
 
+using engine::Affine;
 using engine::Group;
 using engine::Point;
 using engine::Rect;
@@ -52,13 +55,30 @@ TEST(DisplayTransform, PlacesLocalPointsByTranslateRotateScale) {
       {"scaled then rotated", 90, 2, 3, 1, 1, 10 - 3, 20 + 2},
       {"mirrored and rotated 90", 90, -1, 1, 5, 0, 10, 15},
   };
+  // One object through every case: what it kept of the turn before must not leak into the next.
+  auto r = rect_at(10, 20, 4, 4);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto r = rect_at(10, 20, 4, 4);
     r->rotation = c.rotation;
     r->xScale = c.xScale;
     r->yScale = c.yScale;
     expect_point(r->localToContent(c.lx, c.ly), c.cx, c.cy);
+  }
+}
+
+// The transform is the one worked out afresh, bit for bit, as the rotation changes back and forth
+// (minus zero and not-a-number included).
+TEST(DisplayTransform, FollowsEveryChangeOfRotationExactly) {
+  auto r = rect_at(10, 20, 4, 4);
+  r->xScale = -1.5;
+  for (const double turn : {0.0, -0.0, 33.3, 33.3, 0.0, -90.0, std::nan(""), 12.0, -0.0}) {
+    SCOPED_TRACE(turn);
+    r->rotation = turn;
+    const Affine got = r->local_transform();
+    const Affine want = Affine::translate(10, 20) * Affine::rotate_degrees(turn) * Affine::scale(-1.5, 1);
+    for (const auto& [g, w] : {std::pair{got.a, want.a}, {got.b, want.b}, {got.c, want.c}, {got.d, want.d},
+                               {got.tx, want.tx}, {got.ty, want.ty}})
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(g), std::bit_cast<std::uint64_t>(w)) << g << " " << w;
   }
 }
 
