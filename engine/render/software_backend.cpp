@@ -16,7 +16,9 @@ namespace engine::render {
 namespace {
 
 constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_ARGB8888;
-constexpr int kTileW = 256, kTileH = 16;
+// Tiles as wide as any screen, bands of 16 rows: no span is split at a tile's side, which costs more than
+// the narrower tiles saved in redrawing.
+constexpr int kTileW = 4096, kTileH = 16;
 constexpr int kMaxThreads = 8;
 constexpr std::uint64_t kEmptyTile = 0x51ED270Bull;  // the hash of a tile with no shapes
 
