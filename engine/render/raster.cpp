@@ -195,32 +195,33 @@ __attribute__((target("avx2"))) inline __m256i blend_avx2(__m256i d, __m256i p) 
   }
 }
 
-// What the vector forms need of a picture to clamp samples at its edges: the last column and row
-// that have a next one.
-struct Edges4 {
-  __m128i last_u, last_v;
-};
+// A tint's four channels in 16-bit lanes, blue first: one pixel's worth of a vector form's lanes.
+inline long long tint_lanes(std::uint32_t tint) {
+  return static_cast<long long>((std::uint64_t{tint >> 24} << 48) | (std::uint64_t{(tint >> 16) & 0xFF} << 32) |
+                                (std::uint64_t{(tint >> 8) & 0xFF} << 16) | (tint & 0xFF));
+}
 
 // Four samples at positions u, v (16.16, one per 32-bit lane), filtered as bilinear16() filters:
 // 16-bit lanes, samples 0 and 1 in the low half, 2 and 3 in the high one. A sample past an edge of the
 // picture takes the edge's texels as sample<true>() does: a texel and the next with all the weight on
-// one of them gives that texel exactly. False, and nothing in p, when all their texels are transparent.
-__attribute__((target("avx2"))) inline bool sample4_avx2(const Picture& tex, const Edges4& edges, __m128i u,
-                                                        __m128i v, __m256i& p) {
+// one of them gives that texel exactly (last_u and last_v: the last column and row that have a next one).
+// False, and nothing in p, when all their texels are transparent.
+__attribute__((target("avx2"))) inline bool sample4_avx2(const Picture& tex, __m128i last_u, __m128i last_v,
+                                                        __m128i u, __m128i v, __m256i& p) {
   const __m256i zero = _mm256_setzero_si256();
   const __m128i low8 = _mm_set1_epi32(0xFF);
   const __m128i iu = _mm_srai_epi32(u, 16), iv = _mm_srai_epi32(v, 16);
   __m128i fu = _mm_and_si128(_mm_srli_epi32(u, 8), low8), fv = _mm_and_si128(_mm_srli_epi32(v, 8), low8);
-  const __m128i cu = _mm_min_epi32(_mm_max_epi32(iu, _mm_setzero_si128()), edges.last_u);
-  const __m128i cv = _mm_min_epi32(_mm_max_epi32(iv, _mm_setzero_si128()), edges.last_v);
+  const __m128i cu = _mm_min_epi32(_mm_max_epi32(iu, _mm_setzero_si128()), last_u);
+  const __m128i cv = _mm_min_epi32(_mm_max_epi32(iv, _mm_setzero_si128()), last_v);
   const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(cu, iu), _mm_cmpeq_epi32(cv, iv));
   if (_mm_movemask_ps(_mm_castsi128_ps(same)) != 0xF) {
     // Before the first texel all the weight goes to it, past the last one to that one.
     const __m128i all = _mm_set1_epi32(256);
     fu = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), iu), fu);
-    fu = _mm_blendv_epi8(fu, all, _mm_cmpgt_epi32(iu, edges.last_u));
+    fu = _mm_blendv_epi8(fu, all, _mm_cmpgt_epi32(iu, last_u));
     fv = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), iv), fv);
-    fv = _mm_blendv_epi8(fv, all, _mm_cmpgt_epi32(iv, edges.last_v));
+    fv = _mm_blendv_epi8(fv, all, _mm_cmpgt_epi32(iv, last_v));
   }
   const __m128i at = _mm_add_epi32(_mm_mullo_epi32(cv, _mm_set1_epi32(tex.w)), cu);
   const std::uint32_t* texels = tex.pixels.data();
@@ -259,10 +260,8 @@ template <BlendMode Mode, Tint T>
 __attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, std::int64_t su, std::int64_t sv,
                                                std::int64_t du, std::int64_t dv, const Picture& tex,
                                                std::uint32_t tint) {
-  const __m256i k = _mm256_set1_epi64x(static_cast<long long>(
-      (std::uint64_t{tint >> 24} << 48) | (std::uint64_t{(tint >> 16) & 0xFF} << 32) |
-      (std::uint64_t{(tint >> 8) & 0xFF} << 16) | (tint & 0xFF)));
-  const Edges4 edges{_mm_set1_epi32(tex.w - 2), _mm_set1_epi32(tex.h - 2)};
+  const __m256i k = _mm256_set1_epi64x(tint_lanes(tint));
+  const __m128i last_u = _mm_set1_epi32(tex.w - 2), last_v = _mm_set1_epi32(tex.h - 2);
   // Positions modulo 2^32: the true ones fit 32 bits, so the low 32 bits are all of them.
   const auto low32 = [](std::int64_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); };
   __m128i u = _mm_setr_epi32(low32(su), low32(su + du), low32(su + 2 * du), low32(su + 3 * du));
@@ -270,7 +269,7 @@ __attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, st
   const __m128i step_u = _mm_set1_epi32(low32(4 * du)), step_v = _mm_set1_epi32(low32(4 * dv));
   __m256i p;
   for (; count >= 4; count -= 4, out += 4, u = _mm_add_epi32(u, step_u), v = _mm_add_epi32(v, step_v)) {
-    if (!sample4_avx2(tex, edges, u, v, p)) continue;  // transparent texels
+    if (!sample4_avx2(tex, last_u, last_v, u, v, p)) continue;  // transparent texels
     __m128i* dst = reinterpret_cast<__m128i*>(out);
     _mm_storeu_si128(dst, tint_and_blend_avx2<Mode, T>(p, k, _mm_loadu_si128(dst)));
   }
@@ -281,7 +280,7 @@ __attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, st
   const __m128i pick = _mm_min_epi32(lane, _mm_set1_epi32(count - 1));
   u = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(u), pick));
   v = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(v), pick));
-  if (!sample4_avx2(tex, edges, u, v, p)) return;
+  if (!sample4_avx2(tex, last_u, last_v, u, v, p)) return;
   int* dst = reinterpret_cast<int*>(out);
   _mm_maskstore_epi32(dst, mask, tint_and_blend_avx2<Mode, T>(p, k, _mm_maskload_epi32(dst, mask)));
 }
@@ -371,7 +370,8 @@ SALON_AVX512 inline bool sample8_avx512(const Picture& tex, __m256i last_u, __m2
   const void* texels = tex.pixels.data();
   const __m512i top = _mm512_i32gather_epi64(at, texels, 4);
   const __m512i bottom = _mm512_i32gather_epi64(_mm256_add_epi32(at, w), texels, 4);
-  if (_mm512_test_epi64_mask(_mm512_or_si512(top, bottom), _mm512_or_si512(top, bottom)) == 0) return false;
+  const __m512i any = _mm512_or_si512(top, bottom);
+  if (_mm512_test_epi64_mask(any, any) == 0) return false;
   const __m256i fw = _mm256_packus_epi32(fv, fu);
   const __m512i f = _mm512_inserti64x4(_mm512_castsi256_si512(fw), _mm256_sub_epi16(_mm256_set1_epi16(256), fw), 1);
   const __m512i zero = _mm512_setzero_si512();
@@ -391,9 +391,7 @@ SALON_AVX512 inline __m256i tint_and_blend_avx512(__m512i p, __m512i tint, __m25
 template <BlendMode Mode, Tint T>
 SALON_AVX512 void span_avx512(std::uint32_t* out, int count, std::int64_t su, std::int64_t sv, std::int64_t du,
                               std::int64_t dv, const Picture& tex, std::uint32_t tint) {
-  const __m512i k = _mm512_set1_epi64(static_cast<long long>(
-      (std::uint64_t{tint >> 24} << 48) | (std::uint64_t{(tint >> 16) & 0xFF} << 32) |
-      (std::uint64_t{(tint >> 8) & 0xFF} << 16) | (tint & 0xFF)));
+  const __m512i k = _mm512_set1_epi64(tint_lanes(tint));
   const __m256i last_u = _mm256_set1_epi32(tex.w - 2), last_v = _mm256_set1_epi32(tex.h - 2);
   const auto low32 = [](std::int64_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); };
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -508,7 +506,7 @@ void textured_span(std::uint32_t* row, int x0, int x1, double u, double v, const
     return static_cast<std::uint64_t>(fu) < ulim && static_cast<std::uint64_t>(fv) < vlim;
   };
 #if defined(SALON_RASTER_AVX2)
-  // Groups of four, the picture's edges clamped in the vector form too, where the positions fit 32 bits.
+  // Groups of eight or four, the picture's edges clamped in the vector forms too, where the positions fit 32 bits.
   if (avx2_in_use && moderate && tex.w >= 2 && tex.h >= 2) {
     const auto fits = [](std::int64_t p) { return p >= INT32_MIN && p <= INT32_MAX; };
     const std::int64_t n = x1 - x0 - 1;
