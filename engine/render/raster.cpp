@@ -138,6 +138,10 @@ inline std::uint32_t sample(const Picture& tex, std::int64_t su, std::int64_t sv
 #if defined(SALON_RASTER_AVX2)
 bool avx2_in_use = __builtin_cpu_supports("avx2");
 
+// A position (16.16) modulo 2^32, for one 32-bit lane: the vector forms take spans whose positions fit
+// 32 bits, so the low 32 bits are all of them.
+inline int low32(std::int64_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); }
+
 // x * k / 255 in each 16-bit lane, rounded as mul8 rounds.
 __attribute__((target("avx2"))) inline __m256i mul8_avx2(__m256i x, __m256i k) {
   const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, k), _mm256_set1_epi16(128));
@@ -262,8 +266,6 @@ __attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, st
                                                std::uint32_t tint) {
   const __m256i k = _mm256_set1_epi64x(tint_lanes(tint));
   const __m128i last_u = _mm_set1_epi32(tex.w - 2), last_v = _mm_set1_epi32(tex.h - 2);
-  // Positions modulo 2^32: the true ones fit 32 bits, so the low 32 bits are all of them.
-  const auto low32 = [](std::int64_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); };
   __m128i u = _mm_setr_epi32(low32(su), low32(su + du), low32(su + 2 * du), low32(su + 3 * du));
   __m128i v = _mm_setr_epi32(low32(sv), low32(sv + dv), low32(sv + 2 * dv), low32(sv + 3 * dv));
   const __m128i step_u = _mm_set1_epi32(low32(4 * du)), step_v = _mm_set1_epi32(low32(4 * dv));
@@ -292,8 +294,11 @@ __attribute__((target("avx2"))) void span_avx2(std::uint32_t* out, int count, st
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #define SALON_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
-bool avx512_in_use = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                     __builtin_cpu_supports("avx512vl");
+bool has_avx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl");
+}
+bool avx512_in_use = has_avx512();
 
 SALON_AVX512 inline __m512i mul8_avx512(__m512i x, __m512i k) {
   const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, k), _mm512_set1_epi16(128));
@@ -393,7 +398,6 @@ SALON_AVX512 void span_avx512(std::uint32_t* out, int count, std::int64_t su, st
                               std::int64_t dv, const Picture& tex, std::uint32_t tint) {
   const __m512i k = _mm512_set1_epi64(tint_lanes(tint));
   const __m256i last_u = _mm256_set1_epi32(tex.w - 2), last_v = _mm256_set1_epi32(tex.h - 2);
-  const auto low32 = [](std::int64_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); };
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i u = _mm256_add_epi32(_mm256_set1_epi32(low32(su)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(du))));
   __m256i v = _mm256_add_epi32(_mm256_set1_epi32(low32(sv)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(dv))));
@@ -822,8 +826,7 @@ void draw_shape(Image& target, const Shape& s, const ClipRect& area) {
 Vectors use_vectors(Vectors widest) {
 #if defined(SALON_RASTER_AVX2)
   avx2_in_use = widest != Vectors::Sse2 && __builtin_cpu_supports("avx2");
-  avx512_in_use = avx2_in_use && widest == Vectors::Avx512 && __builtin_cpu_supports("avx512f") &&
-                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+  avx512_in_use = avx2_in_use && widest == Vectors::Avx512 && has_avx512();
   return avx512_in_use ? Vectors::Avx512 : avx2_in_use ? Vectors::Avx2 : Vectors::Sse2;
 #else
   (void)widest;
